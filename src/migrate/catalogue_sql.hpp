@@ -220,9 +220,11 @@ inline constexpr std::string_view kExtensionsSql = R"sql(
 )sql";
 
 // The check constraints of one table, by name; $1 schema, $2 table, run after query 10.
-// Row: a name. Without them, a diff against a live database would add every check again.
+// Row: (name, condition as the catalogue prints it). Without them, a diff against a live
+// database would add every check again; the condition tells a check whose name stayed while
+// the SQL compiled for it changed.
 inline constexpr std::string_view kTableChecksSql = R"sql(
-    SELECT con.conname AS result
+    SELECT (con.conname, pg_get_expr(con.conbin, con.conrelid)) AS result
     FROM pg_constraint con
     JOIN pg_class c ON c.oid = con.conrelid
     JOIN pg_namespace n ON n.oid = c.relnamespace

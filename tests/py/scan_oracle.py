@@ -466,6 +466,13 @@ class Check:
             self.params = [None]
 
 
+def remainder(a, k):
+    """PostgreSQL's `%`, the language's: of the dividend's sign (-7 % 2 is -1), where Python's
+    takes the divisor's."""
+    r = abs(a) % abs(k)
+    return -r if a < 0 else r
+
+
 def canonical(value, flatten: bool = False):
     """The comparable form of a value: numbers as exact integers or rounded floats,
     times as ISO text, arrays sorted (no checked form orders one). With `flatten`, a field's
@@ -1545,9 +1552,9 @@ class ContentOracle:
 
     # --- statement values, remainders, parameters of parts the SQL leaves out -------------
     # A statement of one value that a call makes none (a missing argument, an element past an
-    # array's end, an aggregate with no value over nothing) gives no row; `%` is the remainder
-    # of the floored quotient, of the divisor's sign (Python's own); a parameter named in a part
-    # of the statement its SQL leaves out is bound and typed all the same.
+    # array's end, an aggregate with no value over nothing) gives no row; `%` is PostgreSQL's
+    # remainder, of the dividend's sign, beside the floored `//`; a parameter named in a part of
+    # the statement its SQL leaves out is bound and typed all the same.
     def value_rule_check(self) -> Check:
         form = self.aside.choice(["empty_call", "empty_call", "empty_access", "empty_aggregate", "remainder",
                                   "remainder", "unread_parameter"])
@@ -1663,27 +1670,29 @@ class ContentOracle:
                                   "by_property"])
         if form in ("constants", "identity"):
             a = self.aside.randint(-12, 12)
-            if form == "identity":
-                return Check(f"select ({a} // {k}) * {k} + {a} % {k}", [a], family="remainder")
-            return Check(f"select {a} % {k}", [a % k], family="remainder")
+            if form == "identity":  # `a` less the divisor where the signs differ and it does not divide `a`
+                return Check(f"select ({a} // {k}) * {k} + {a} % {k}", [(a // k) * k + remainder(a, k)],
+                             family="remainder")
+            return Check(f"select {a} % {k}", [remainder(a, k)], family="remainder")
         if form == "float":
             a = self.aside.choice([-7.5, -2.5, -0.25, 2.5, 7.75])
-            return Check(f"select {a} % {k}", [canonical(a % k)], family="remainder")
+            return Check(f"select {a} % {k}", [canonical(remainder(a, k))], family="remainder")
         users = self.w.all("User")
         if form == "statement":
-            return Check(f"select User.age % {k}", [o.row["age"] % k for o in users if o.row["age"] is not None],
-                         family="remainder")
+            return Check(f"select User.age % {k}",
+                         [remainder(o.row["age"], k) for o in users if o.row["age"] is not None], family="remainder")
         if form == "filter":
-            r = self.aside.choice(sorted({o.row["age"] % k for o in users if o.row["age"] is not None}))
-            rows = [canonical({"name": o.row["name"]}) for o in users if o.row["age"] is not None and o.row["age"] % k == r]
+            r = self.aside.choice(sorted({remainder(o.row["age"], k) for o in users if o.row["age"] is not None}))
+            rows = [canonical({"name": o.row["name"]}) for o in users
+                    if o.row["age"] is not None and remainder(o.row["age"], k) == r]
             return Check(f"select User {{ name }} filter .age % {k} = {r}", rows, shape=True, family="remainder")
-        if form == "by_property":  # a divisor the statement reads: the other form of the remainder
+        if form == "by_property":  # a divisor the statement reads
             a = self.aside.choice([-100, -7, 13])
-            rows = [canonical({"name": o.row["name"], "r": [a % o.row["age"]] if o.row["age"] else []})
+            rows = [canonical({"name": o.row["name"], "r": [remainder(a, o.row["age"])] if o.row["age"] else []})
                     for o in users]
             return Check(f"select User {{ name, r := {a} % .age }}", rows, shape=True, family="remainder")
         prop = "level" if form == "int32" else "age"
-        rows = [canonical({"name": o.row["name"], "r": [o.row[prop] % k] if o.row[prop] is not None else []})
+        rows = [canonical({"name": o.row["name"], "r": [remainder(o.row[prop], k)] if o.row[prop] is not None else []})
                 for o in users]
         return Check(f"select User {{ name, r := .{prop} % {k} }}", rows, shape=True, family="remainder")
 
@@ -2477,7 +2486,7 @@ class SubtypeOracle:
             text = "User.address"
         else:
             k, op = self.aside.choice([(1, "+"), (100, "//"), (7, "%"), (0, "*")])
-            values = [{"+": a + k, "//": a // k if k else 0, "%": a % k if k else 0, "*": a * k}[op] for a in ages]
+            values = [{"+": a + k, "//": a // k if k else 0, "%": remainder(a, k) if k else 0, "*": a * k}[op] for a in ages]
             text = f"User.age {op} {k}"
         keys = [json.dumps(v, sort_keys=True) for v in values]
         fails = {"assert_distinct": len(set(keys)) != len(keys), "assert_exists": not values,

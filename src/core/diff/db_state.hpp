@@ -52,6 +52,11 @@ struct DbIndex {
 
 struct DbCheck {
     std::string constraint_name{};
+    // The condition: an expression constraint's compiled SQL where a schema implies it (none for
+    // a property's check, whose name hashes its text), the catalogue's text (pg_get_expr) where
+    // it is read from a database; none in snapshots stored before it was recorded. The diff
+    // compares two checks of one name by it only when both know it.
+    std::optional<std::string> definition{};
     friend bool operator==(const DbCheck&, const DbCheck&) = default;
 };
 

@@ -67,7 +67,10 @@ ZORVA_RECORD(DbIndex, 7) {
     v("definition", r.definition, Def);  // snapshots stored before it was recorded lack it
 }
 
-ZORVA_RECORD(DbCheck, 1) { v("constraint_name", r.constraint_name, Req); }
+ZORVA_RECORD(DbCheck, 2) {
+    v("constraint_name", r.constraint_name, Req);
+    v("definition", r.definition, Def);  // snapshots stored before it was recorded lack it
+}
 
 ZORVA_RECORD(DbEnum, 3) {
     v("schema", r.schema, Req);

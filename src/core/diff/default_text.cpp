@@ -9,6 +9,7 @@
 #include "common/sql_quote.hpp"
 #include "common/text/ascii.hpp"
 #include "core/diff/column_diff.hpp"
+#include "core/diff/expression_form.hpp"
 
 namespace zorva::diff {
 namespace {
@@ -156,8 +157,10 @@ std::optional<std::pair<std::string, std::string>> sequence_of(std::string_view 
 bool same_default(std::string_view target, std::string_view current, std::string_view column_type) {
     if (target == current) return true;
     if (const auto sequence = sequence_of(target)) return sequence == sequence_of(current);
-    const auto a = literal_value(target, column_type);
-    return a && a == literal_value(current, column_type);
+    // One literal is the same only under a cast to the column's own type; an expression is the
+    // same as the catalogue prints it back, casts and all ('-7'::integer % 2 for ((-7) % 2)).
+    if (const auto a = literal_value(target, column_type)) return a == literal_value(current, column_type);
+    return same_expression(target, current);
 }
 
 }  // namespace zorva::diff

@@ -11,7 +11,8 @@ namespace zorva::diff {
 // escapes) with the same text, either bare or cast to the column's own type (`column_type`, any
 // spelling; its modifier and, between the string types, the type itself not counting) or, for a
 // number, to a number type; or when both draw from the same sequence (nextval, the name quoted
-// or not, with or without ::regclass). Everything else is compared byte for byte.
+// or not, with or without ::regclass); or when the target is no one literal and they are one
+// expression (`same_expression`).
 bool same_default(std::string_view target, std::string_view current, std::string_view column_type);
 
 }  // namespace zorva::diff

@@ -33,7 +33,7 @@ namespace {
 using schema::SchemaDescriptor;
 using schema::TypeDescriptor;
 
-using CheckMap = std::map<NameKey, std::vector<std::string>>;
+using CheckMap = std::map<NameKey, std::vector<DbCheck>>;
 
 std::vector<std::string> triggers_of(const TriggerMap& triggers, const std::string& module, const std::string& table) {
     const auto found = triggers.find(NameKey{module, table});
@@ -138,7 +138,7 @@ DbTable type_table(const SchemaDescriptor& schema, const TypeDescriptor& t, cons
     }
     add_indexes(schema, t, compiler, table.indexes);
     if (const auto found = checks.find(NameKey{t.module, t.table}); found != checks.end()) {
-        for (const auto& name : found->second) table.checks.push_back(DbCheck{name});
+        table.checks = found->second;
     }
     table.triggers = triggers_of(triggers, t.module, t.table);
     table.partition_by = t.partition ? t.partition->pointer : std::string();
@@ -237,7 +237,9 @@ DbState schema_to_db_state(const SchemaDescriptor& schema, const export_::Schema
     const TriggerMap triggers = expected_triggers(schema, tables, compiler);
     CheckMap checks;
     if (auto all = export_::check_constraints(schema, compiler)) {
-        for (auto& c : *all) checks[NameKey{std::move(c.module), std::move(c.table)}].push_back(std::move(c.name));
+        for (auto& c : *all) {
+            checks[NameKey{std::move(c.module), std::move(c.table)}].push_back(DbCheck{std::move(c.name), std::move(c.compiled)});
+        }
     }
 
     for (const auto& t : schema.types) {

@@ -8,6 +8,7 @@
 #include "common/sql_quote.hpp"
 #include "core/diff/create_table.hpp"
 #include "core/diff/diff_run.hpp"
+#include "core/diff/expression_form.hpp"
 #include "core/diff/pg_object_name.hpp"
 #include "core/diff/fk_clause.hpp"
 #include "core/diff/junction_table.hpp"
@@ -296,14 +297,26 @@ SectionResult diff_checks(DiffRun& run) {
     if (!checks) return std::unexpected(checks.error().display());
     for (auto& check : *checks) {
         const DbTable* table = run.current_table(check.module, check.table);
-        if (table != nullptr && std::ranges::any_of(table->checks, [&](const DbCheck& c) {
+        const DbCheck* current = nullptr;
+        if (table != nullptr) {
+            const auto found = std::ranges::find_if(table->checks, [&](const DbCheck& c) {
                 return pg_identifier(c.constraint_name) == pg_identifier(check.name);
-            })) {
-            continue;
+            });
+            if (found != table->checks.end()) current = &*found;
+        }
+        std::string ddl = std::move(check.ddl);
+        if (current != nullptr) {
+            // A name hashes the query-language text alone: the SQL compiled for it may have
+            // changed under it. The drop and the add are one statement, so a rule the stored
+            // rows break fails with the server's message and leaves the old rule in place.
+            if (!check.compiled || !current->definition || same_expression(*check.compiled, *current->definition)) continue;
+            const std::string name = sql::qi(check.name);
+            ddl = fmt::format("ALTER TABLE {} DROP CONSTRAINT IF EXISTS {}, ADD CONSTRAINT {} CHECK ({});",
+                              sql::qn(check.module, check.table), name, name, *check.compiled);
         }
         std::string description = fmt::format("object type '{}::{}'", check.module, check.table);
         run.steps.push(OpKey::ForeignKey{check.module, check.table + "#checks"}, table != nullptr ? Verb::Alter : Verb::Create,
-                       std::move(description), DiffOp{std::move(check.ddl)});
+                       std::move(description), DiffOp{std::move(ddl)});
     }
     return {};
 }

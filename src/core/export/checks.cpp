@@ -20,13 +20,14 @@ std::expected<std::vector<CheckConstraint>, error::VexlError> check_constraints(
     for (const auto& t : schema.types) {
         if (t.abstract_ || t.junction) continue;
         const std::string table = sql::qn(t.module, t.table);
-        const auto add = [&](std::string name, std::string_view check) {
+        const auto add = [&](std::string name, std::string_view check, bool compiled) {
             std::string ddl = fmt::format("ALTER TABLE {} ADD CONSTRAINT {} CHECK ({});", table, sql::qi(name), check);
-            out.push_back({t.module, t.table, std::move(name), std::move(ddl)});
+            out.push_back({t.module, t.table, std::move(name), std::move(ddl),
+                           compiled ? std::optional<std::string>(check) : std::nullopt});
         };
         for (const auto& p : t.properties) {
             for (const auto& check : p.check_constraints) {
-                add(fmt::format("{}_{}_{}_check", t.table, p.name, short_hash({t.table, p.name, check}, 8)), check);
+                add(fmt::format("{}_{}_{}_check", t.table, p.name, short_hash({t.table, p.name, check}, 8)), check, false);
             }
         }
         std::string type_name;
@@ -39,7 +40,7 @@ std::expected<std::vector<CheckConstraint>, error::VexlError> check_constraints(
                 return std::unexpected(error::VexlError::schema(
                     fmt::format("error in constraint on '{}': {}", type_name, sql.error().message()), type_name));
             }
-            add(fmt::format("{}_{}_check", t.table, short_hash({t.table, expr->expr}, 8)), *sql);
+            add(fmt::format("{}_{}_check", t.table, short_hash({t.table, expr->expr}, 8)), *sql, true);
         }
     }
     return out;

@@ -3,6 +3,7 @@
 // CHECK clauses of domains. A constraint's name carries a hash of its definition, so a changed
 // check gets a new name; names are not shortened.
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ struct CheckConstraint {
     std::string table;
     std::string name;  // unquoted
     std::string ddl;   // "ALTER TABLE ... ADD CONSTRAINT ... CHECK (...);", no line feed
+    // An expression constraint's compiled SQL, the condition inside CHECK (...): its name hashes
+    // the query-language text, so a compiler that writes other SQL for it keeps the name and
+    // the diff compares this. None for a property's check, whose name hashes its SQL.
+    std::optional<std::string> compiled{};
     friend bool operator==(const CheckConstraint&, const CheckConstraint&) = default;
 };
 

@@ -184,10 +184,15 @@ void add_indexes(diff::DbTable& table, const std::vector<Row>& rows) {
     }
 }
 
+// A name alone, or (name, condition).
 std::vector<diff::DbCheck> checks_of(const std::vector<Row>& rows) {
     std::vector<diff::DbCheck> out;
     for (const Row& row : rows) {
-        if (auto name = as_opt_str(row)) out.push_back({std::move(*name)});
+        if (auto name = as_opt_str(row)) {
+            out.push_back({std::move(*name)});
+        } else if (const auto f = fields<2>(row)) {
+            if (auto named = as_opt_str((*f)[0])) out.push_back({std::move(*named), as_opt_str((*f)[1])});
+        }
     }
     return out;
 }

@@ -129,6 +129,7 @@ std::optional<Infix> infix_form(ir::BinOpKind op) {
         case K::Sub: return Infix{"(", " - "};
         case K::Mul: return Infix{"(", " * "};
         case K::Div: return Infix{"(", " / "};
+        case K::Mod: return Infix{"(", " % "};
         case K::Eq: return Infix{"(", " = "};
         case K::Ne: return Infix{"(", " <> "};
         case K::Lt: return Infix{"(", " < "};
@@ -194,7 +195,6 @@ void append_bin_op(std::string& out, const ir::IrBinOp& b) {
     if (infix_form(b.op)) return append_infix_chain(out, b);
     switch (b.op) {
         case K::FloorDiv: return append_floor_div(out, b);
-        case K::Mod: return append_floor_mod(out, b);
         case K::Pow:
             out += "power(";
             append_expr(out, b.left);

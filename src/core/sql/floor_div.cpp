@@ -16,12 +16,13 @@ namespace {
 
 using E = ir::IrExpr;
 
-// A value that costs nothing to compute again and is the same each time: a
-// column (one a join holds, read in place of a sub-select, too), a parameter, a
-// constant, a cast or negation of one, or +, - or * of two such. Anything else (a
-// sub-select, a function call) is computed once.
+// A value that is the same each time it is read and costs nothing to read
+// again: a column (one a join holds, read in place of a sub-select, too), a
+// parameter, a constant, or a cast or negation of one. Any other operand (a
+// call, which may be volatile, a sub-select, an arithmetic of several values) is
+// written, and so computed, once.
 bool repeatable(const ir::IrExpr& e, int depth = 0) {
-    if (depth > 2) return false;
+    if (depth > 4) return false;
     if (joined_link_column(e)) return true;
     switch (e.kind()) {
         case E::kind_of<E::ColumnRef>:
@@ -34,11 +35,6 @@ bool repeatable(const ir::IrExpr& e, int depth = 0) {
         case E::kind_of<ir::Box<ir::IrUnaryOp>>: {
             const auto& u = **e.get_if<ir::Box<ir::IrUnaryOp>>();
             return u.op == ir::UnaryOpKind::Minus && repeatable(u.operand, depth + 1);
-        }
-        case E::kind_of<ir::Box<ir::IrBinOp>>: {
-            const auto& b = **e.get_if<ir::Box<ir::IrBinOp>>();
-            const bool ring = b.op == ir::BinOpKind::Add || b.op == ir::BinOpKind::Sub || b.op == ir::BinOpKind::Mul;
-            return ring && repeatable(b.left, depth + 1) && repeatable(b.right, depth + 1);
         }
         default: return false;
     }
@@ -74,19 +70,6 @@ std::string text_of(const ir::IrExpr& e) {
     return out;
 }
 
-// A divisor written as a constant of at most this size in either sign: a
-// remainder of it plus it fits in any integer type, the smallest one's too.
-constexpr std::int64_t kSmallDivisor = 16383;
-
-// The constant a divisor is written as, also under the cast to numeric that a
-// remainder of floats is taken in.
-std::optional<std::int64_t> divisor_constant(const ir::IrExpr& e) {
-    if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>(); cast != nullptr && (*cast)->pg_type == "numeric") {
-        return constant((*cast)->expr);
-    }
-    return constant(e);
-}
-
 }  // namespace
 
 void append_floor_div(std::string& out, const ir::IrBinOp& b) {
@@ -99,8 +82,9 @@ void append_floor_div(std::string& out, const ir::IrBinOp& b) {
         return;
     }
     if (!repeatable(b.left) || !repeatable(b.right)) {
-        // Each operand once: numeric division is exact over int8, so floor() of
-        // it is the floored quotient.
+        // Each operand once. The quotient of two int8 values at scale 20 is
+        // floored right: one that is no integer lies at least 1/|b|, above
+        // 10^-19, from the nearest.
         out += "(floor(";
         out += text_of(b.left);
         out += "::numeric(39,20) / ";
@@ -119,25 +103,6 @@ void append_floor_div(std::string& out, const ir::IrBinOp& b) {
                                                 : fmt::format("{0} <> 0 AND ({0} < 0) <> ({1} < 0)", remainder, d);
     fmt::format_to(std::back_inserter(out), "({}{} / {} - ({})::int4)", a, int8_typed(b.left) ? "" : "::int8", d,
                    wrong_sign);
-}
-
-void append_floor_mod(std::string& out, const ir::IrBinOp& b) {
-    std::string a;
-    append_expr(a, b.left);
-    std::string d;
-    append_expr(d, b.right);
-    // By a small constant: one more remainder of the remainder plus the divisor
-    // moves it into the divisor's sign, the dividend computed once.
-    if (const auto k = divisor_constant(b.right); k && *k != 0 && *k >= -kSmallDivisor && *k <= kSmallDivisor) {
-        fmt::format_to(std::back_inserter(out), "((({0} % {1}) + {1}) % {1})", a, d);
-        return;
-    }
-    // The truncated remainder, plus the divisor where it is not zero and its sign
-    // is not the divisor's: the two signs differ there, so nothing overflows. An
-    // operand that runs a query of its own is run in each place it is written.
-    const std::string r = fmt::format("({} % {})", a, d);
-    fmt::format_to(std::back_inserter(out), "(CASE WHEN {0} <> 0 AND ({0} < 0) <> ({1} < 0) THEN {0} + {1} ELSE {0} END)",
-                   r, d);
 }
 
 }  // namespace zorva::sql

@@ -1,8 +1,9 @@
 #pragma once
 // `a // b`: the quotient rounded towards minus infinity (-7 // 2 is -4), where
-// PostgreSQL's division of integers rounds towards zero; and `a % b`, the
-// remainder of that quotient, of the divisor's sign (-7 % 2 is 1), so that
-// (a // b) * b + a % b is a, where PostgreSQL's takes the dividend's.
+// PostgreSQL's division of integers rounds towards zero. Each operand is
+// computed once per row: only a column, a parameter, a constant, or a cast or
+// negation of one is written twice. (`a % b` is PostgreSQL's own remainder,
+// of the dividend's sign, written as it is.)
 #include <string>
 
 #include "core/ir/ir.hpp"
@@ -10,6 +11,5 @@
 namespace zorva::sql {
 
 void append_floor_div(std::string& out, const ir::IrBinOp& division);
-void append_floor_mod(std::string& out, const ir::IrBinOp& remainder);
 
 }  // namespace zorva::sql

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (((7 % 3) + 3) % 3) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (7 % 3) AS v) AS _scalar

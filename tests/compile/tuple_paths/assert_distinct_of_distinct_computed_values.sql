@@ -1,2 +1,2 @@
-SELECT ROW(v) AS result, v FROM (SELECT unnest("_zorva"."assert_distinct"(ARRAY(SELECT ((("t0"."qty" % 4) + 4) % 4) FROM "public"."Order" AS "t0"
-WHERE (((("t0"."qty" % 4) + 4) % 4) IS NOT NULL)), 'twice')) AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT unnest("_zorva"."assert_distinct"(ARRAY(SELECT ("t0"."qty" % 4) FROM "public"."Order" AS "t0"
+WHERE (("t0"."qty" % 4) IS NOT NULL)), 'twice')) AS v OFFSET 0) AS _scalar

@@ -30,7 +30,7 @@ DbState full_state() {
                     {"User__name_idx", false, "btree", {}, std::nullopt, "(lower(\"name\"))"},
                     {"User_code_idx", true, "btree", {"code"}, std::nullopt, std::nullopt,
                      "CREATE UNIQUE INDEX \"User_code_idx\" ON app.\"User\" USING btree (code)"}},
-        .checks = {{"User_1a2b3c4d_check"}},
+        .checks = {{"User_1a2b3c4d_check", "((\"age\" % 2) <> (-1))"}, {"User_age_5e6f7a8b_check"}},
         .triggers = {"User_audit_0123456789ab", "zorva_cache_invalidate"},
         .cache_trigger_firing = "AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE FOR EACH STATEMENT",
         .partition_by = "",
@@ -55,6 +55,7 @@ DbState without_optionals() {
         t.partition_by.reset();
         t.primary_key.reset();
         for (auto& c : t.columns) c.column_default.reset();
+        for (auto& c : t.checks) c.definition.reset();
         for (auto& i : t.indexes) {
             i.predicate.reset();
             i.key.reset();
@@ -239,7 +240,7 @@ TEST(DbStateJson, ReadingErrorsHaveTheirExactTextAndPosition) {
         {"a short view", R"({"views":[["m","v"]]})",
          "invalid length 2, expected struct DbView with 4 elements at line 1 column 19"},
         {"a short check", R"({"tables":[["m","t",[],[],[],[[]]]]})",
-         "invalid length 0, expected struct DbCheck with 1 element at line 1 column 32"},
+         "invalid length 0, expected struct DbCheck with 2 elements at line 1 column 32"},
         {"a short table", R"({"tables":[["m","t",[],[],[]]]})",
          "invalid length 5, expected struct DbTable with 10 elements at line 1 column 29"},
         {"a surplus value", R"({"sequences":[["m","s","x"]]})", "trailing characters at line 1 column 24"},

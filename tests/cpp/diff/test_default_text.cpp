@@ -1,5 +1,6 @@
-// Column defaults the catalogue prints in its own words are the same default; a different value
-// never is. The server test takes the printed texts from the catalogue itself.
+// Column defaults and check conditions the catalogue prints in its own words are the same; a
+// different value, sign, operator, name or call never is. The server test takes the printed
+// texts from the catalogue itself.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -7,11 +8,14 @@
 #include <string>
 
 #include "core/diff/default_text.hpp"
+#include "core/diff/expression_form.hpp"
 #include "support/pg.hpp"
 
 namespace {
 
+using zorva::diff::expression_form;
 using zorva::diff::same_default;
+using zorva::diff::same_expression;
 
 struct Declared {
     const char* type;
@@ -49,6 +53,19 @@ constexpr Declared kRespelled[] = {
     {"timestamptz(3)", "now()"},
     {"int8", "nextval('\"public\".\"n_seq\"')"},
     {"int8", "nextval('\"shop\".\"Ticket_seq\"')"},
+    // Expressions as the compiler writes them: the catalogue prints -7 as '-7'::integer, adds
+    // and drops casts and parenthesises each operator.
+    {"int8", "((-7) % 2)"},
+    {"int8", "((-7) + 1)"},
+    {"int8", "abs(((-3))::int8)"},
+    {"int8", "(((-7))::int8 / (2) - (((-7)) % (2) < 0)::int4)"},
+    {"int8", "(- -7)"},
+    {"int8", "(-(-7))"},
+    {"int8", "((nextval('\"public\".\"n_seq\"') % 100000))"},
+    {"text", "('a' || (-1)::text)"},
+    {"float8", "((-(2.5::float8)) * 2)"},
+    {"bool", "((-1) = ANY(ARRAY[(-1), 2]))"},
+    {"text", "CASE WHEN ((-1) < 0) THEN 'x' ELSE 'y' END"},
 };
 
 TEST(SameDefault, TheCataloguesSpellingIsTheSameDefault) {
@@ -74,6 +91,10 @@ TEST(SameDefault, TheCataloguesSpellingIsTheSameDefault) {
         {"int8", "nextval('\"shop\".\"Ticket_seq\"')", "nextval('shop.\"Ticket_seq\"'::regclass)"},
         {"int8", "nextval('\"public\".\"n_seq\"')", "nextval('n_seq'::regclass)"},
         {"int8", "nextval('N_Seq')", "nextval('n_seq'::regclass)"},
+        {"int8", "((-7) % 2)", "('-7'::integer % 2)"},
+        {"int8", "abs(((-3))::int8)", "abs(('-3'::integer)::bigint)"},
+        {"int8", "(nextval('\"public\".\"T_seq\"') % 100000)", "(nextval('\"T_seq\"'::regclass) % (100000)::bigint)"},
+        {"int8", "(2*-7)", "(2 * '-7'::integer)"},
     };
     for (const auto& c : cases) EXPECT_TRUE(same_default(c.target, c.current, c.type)) << c.target << " / " << c.current;
 }
@@ -97,6 +118,12 @@ TEST(SameDefault, AnotherValueIsAnotherDefault) {
         {"int8", "nextval('\"shop\".\"Ticket_seq\"')", "nextval('\"Ticket_seq\"'::regclass)"},
         {"int8", "nextval('\"N_seq\"')", "nextval('n_seq'::regclass)"},
         {"int8", "nextval('a.b.c')", "nextval('a.b.c'::regclass)"},
+        // The remainder of the floored quotient is another default than the server's remainder.
+        {"int8", "((-7) % 2)", "((('-7'::integer % 2) + 2) % 2)"},
+        {"int8", "((-7) % 2)", "('7'::integer % 2)"},
+        {"int8", "((-7) + 1)", "('-7'::integer - 1)"},
+        {"int8", "(nextval('\"public\".\"T_seq\"') % 10)", "(nextval('\"U_seq\"'::regclass) % 10)"},
+        {"int8", "abs(((-3))::int8)", "abs('-3'::bigint, 1)"},
     };
     for (const auto& c : cases) EXPECT_FALSE(same_default(c.target, c.current, c.type)) << c.target << " / " << c.current;
 }
@@ -122,6 +149,74 @@ TEST_F(SameDefaultServer, EveryDefaultAsTheCataloguePrintsItIsTheSame) {
         EXPECT_TRUE(same_default(kRespelled[i].written, current, kRespelled[i].type))
             << kRespelled[i].type << " DEFAULT " << kRespelled[i].written << " reads back as " << current;
     }
+}
+
+struct Pair {
+    const char* written;
+    const char* printed;
+};
+
+TEST(SameExpression, TheCataloguesSpellingIsTheSameExpression) {
+    const Pair cases[] = {
+        {"((\"n\" % 3) <> (-1))", "((n % (3)::bigint) <> '-1'::integer)"},
+        {"(((\"n\") / (2) - ((\"n\") % (2) < 0)::int4) > (-3))",
+         "(((n / 2) - (((n % (2)::bigint) < 0))::integer) > '-3'::integer)"},
+        {"((\"f\" * 2) < (3.5::float8))", "((f * (2)::double precision) < (3.5)::double precision)"},
+        {"((\"n\" > (-5)) AND (\"s\" LIKE 'a%'))", "((n > '-5'::integer) AND (s ~~ 'a%'::text))"},
+        {"(\"s\" NOT ILIKE 'a%')", "(s !~~* 'a%'::text)"},
+        {"(\"n\" = ANY(ARRAY[(-1), 2, 3]))", "(n = ANY (ARRAY['-1'::integer, 2, 3]))"},
+        {"((length(\"s\")::int8 < 10) OR (NOT (\"s\" IS NOT NULL)))",
+         "(((length(s))::bigint < 10) OR (NOT (s IS NOT NULL)))"},
+        {"((-\"n\") < 100)", "((- n) < 100)"},
+        {"(-(-7))", "7"},
+        {"(- -7)", "7"},
+        {"(2*-7)", "(2 * '-7'::integer)"},
+        {"(3000000000 % (-7))", "('3000000000'::bigint % ('-7'::integer)::bigint)"},
+        {"CAST(\"n\" AS int8) != 1", "((n)::bigint <> 1)"},
+        {"\"public\".\"twice\"(\"n\")", "twice(n)"},
+        {"pg_catalog.upper(\"s\")", "upper(s)"},
+        {"(nextval('\"public\".\"T_seq\"') % 100000)", "(nextval('\"T_seq\"'::regclass) % (100000)::bigint)"},
+        {"CASE WHEN ((-1) < 0) THEN 'x' ELSE 'y' END", "\nCASE\n    WHEN ('-1'::integer < 0) THEN 'x'::text\n    ELSE 'y'::text\nEND"},
+        {"(\"d\" + ('1 day')::interval)", "(d + '1 day'::interval)"},
+        {"(\"x\" = 'it''s')", "(x = 'it''s'::text)"},
+        {"(\"b\" IS NOT DISTINCT FROM TRUE)", "(NOT (b IS DISTINCT FROM true))"},
+        {"((\"n\" IS NOT DISTINCT FROM (-1)) AND (\"b\" IS NOT DISTINCT FROM (\"n\" > 0)))",
+         "((NOT (n IS DISTINCT FROM '-1'::integer)) AND (NOT (b IS DISTINCT FROM (n > 0))))"},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(same_expression(c.written, c.printed)) << c.written << " / " << c.printed;
+}
+
+TEST(SameExpression, AnotherExpressionIsAnother) {
+    const Pair cases[] = {
+        // The remainder of the floored quotient is not the server's remainder.
+        {"((\"n\" % 3) <> (-1))", "((((n % (3)::bigint) + 3) % (3)::bigint) <> '-1'::integer)"},
+        {"((\"n\" % 3) <> (-1))", "((n % (3)::bigint) <> 1)"},
+        {"((\"n\" % 3) <> (-1))", "((n % (3)::bigint) = '-1'::integer)"},
+        {"((-\"n\") < 100)", "(n < 100)"},
+        {"(\"n\" - 7)", "(n + 7)"},
+        {"(\"n\" - 7)", "(n - '-7'::integer)"},
+        {"(\"s\" LIKE 'a%')", "(s ~~* 'a%'::text)"},
+        {"(\"s\" LIKE 'a%')", "(s !~~ 'a%'::text)"},
+        {"(\"n\" > 1)", "(m > 1)"},
+        {"(\"N\" > 1)", "(n > 1)"},
+        {"upper(\"s\")", "lower(s)"},
+        {"\"app\".\"twice\"(\"n\")", "twice(n)"},
+        {"(\"x\" = 'a')", "(x = 'b'::text)"},
+        {"(\"x\" = '1.0')", "(x = '1'::text)"},
+        {"(nextval('\"public\".\"T_seq\"') % 10)", "(nextval('\"U_seq\"'::regclass) % 10)"},
+        {"(nextval('\"app\".\"T_seq\"') % 10)", "(nextval('\"T_seq\"'::regclass) % 10)"},
+        {"(\"b\" IS DISTINCT FROM TRUE)", "(NOT (b IS DISTINCT FROM true))"},
+        {"(\"b\" IS NOT DISTINCT FROM TRUE)", "(b IS DISTINCT FROM true)"},
+        {"((\"b\" IS NOT DISTINCT FROM TRUE) AND \"c\")", "(NOT (b IS DISTINCT FROM true AND c))"},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(same_expression(c.written, c.printed)) << c.written << " / " << c.printed;
+}
+
+TEST(SameExpression, TextThatDoesNotScanHasNoForm) {
+    EXPECT_FALSE(expression_form("'open").has_value());
+    EXPECT_FALSE(expression_form("nextval('a.b.c')").has_value());
+    EXPECT_FALSE(same_expression("('open", "('open'::text)"));
+    EXPECT_TRUE(same_expression("('open", "('open"));
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST_F(IntrospectServer, DatabaseBuiltByTheSystemsOwnDdl) {
           {"users_named_idx", false, "btree", {"name"}, "(name IS NOT NULL)", {},
            "CREATE INDEX users_named_idx ON public.users USING btree (name) WHERE (name IS NOT NULL)"},
           {"users_name_idx", false, "btree", {"name"}, {}, {}, "CREATE INDEX users_name_idx ON public.users USING btree (name)"}},
-         {{"users_email_check"}},
+         {{"users_email_check", "(email <> ''::text)"}},
          {},
          {},
          {},

@@ -107,9 +107,7 @@ TEST(Expr, Operators) {
         {BinOpKind::Mul, "(\"a\" * \"b\")"},
         {BinOpKind::Div, "(\"a\" / \"b\")"},
         {BinOpKind::FloorDiv, "floor((\"a\") / (\"b\"))"},
-        {BinOpKind::Mod,
-         "(CASE WHEN (\"a\" % \"b\") <> 0 AND ((\"a\" % \"b\") < 0) <> (\"b\" < 0) THEN (\"a\" % \"b\") + \"b\" "
-         "ELSE (\"a\" % \"b\") END)"},
+        {BinOpKind::Mod, "(\"a\" % \"b\")"},
         {BinOpKind::Pow, "power(\"a\", \"b\")"},
         {BinOpKind::Eq, "(\"a\" = \"b\")"},
         {BinOpKind::Ne, "(\"a\" <> \"b\")"},
@@ -157,19 +155,16 @@ TEST(Expr, Operators) {
     });
 }
 
-TEST(Expr, RemainderTakesTheDivisorsSign) {
+TEST(Expr, RemainderIsTheServersOwnAndReadsEachOperandOnce) {
     const IrExpr n = col("", "n", "int8");
+    const IrExpr next = template_call("nextval($1)", {str("s")});
     expect_all({
-        // By a small constant: a second remainder of the remainder plus the divisor,
-        // the dividend written (and computed) once.
-        {bin(n, BinOpKind::Mod, int64(2)), "(((\"n\" % 2) + 2) % 2)"},
-        {bin(n, BinOpKind::Mod, unary(UnaryOpKind::Minus, int64(7))), "(((\"n\" % (-7)) + (-7)) % (-7))"},
+        {bin(n, BinOpKind::Mod, unary(UnaryOpKind::Minus, int64(7))), "(\"n\" % (-7))"},
         {bin(cast(col("", "x", "float8"), "numeric"), BinOpKind::Mod, cast(int64(2), "numeric")),
-         "((((\"x\")::numeric % (2)::numeric) + (2)::numeric) % (2)::numeric)"},
-        // Otherwise the divisor is added where the signs differ, which cannot overflow.
-        {bin(n, BinOpKind::Mod, int64(16384)),
-         "(CASE WHEN (\"n\" % 16384) <> 0 AND ((\"n\" % 16384) < 0) <> (16384 < 0) THEN (\"n\" % 16384) + 16384 "
-         "ELSE (\"n\" % 16384) END)"},
+         "((\"x\")::numeric % (2)::numeric)"},
+        // A volatile dividend or divisor is written, and so drawn, once.
+        {bin(next, BinOpKind::Mod, param(0)), "(nextval('s') % $1)"},
+        {bin(n, BinOpKind::Mod, next), "(\"n\" % nextval('s'))"},
     });
 }
 
@@ -190,6 +185,13 @@ TEST(Expr, FloorDivisionFloorsIntegersExactly) {
         // An operand that runs a query is read once, and divided exactly in numeric.
         {bin(cast(subquery(users({})), "int8"), BinOpKind::FloorDiv, int64(2)),
          "(floor((((SELECT 1\nFROM \"public\".\"User\" AS \"t1\"))::int8)::numeric(39,20) / (2)))::int8"},
+        // So is a call, which may be volatile, and any arithmetic of several values.
+        {bin(cast(template_call("nextval($1)", {str("s")}), "int8"), BinOpKind::FloorDiv, cast(param(0), "int8")),
+         "(floor(((nextval('s'))::int8)::numeric(39,20) / (($1)::int8)))::int8"},
+        {bin(n, BinOpKind::FloorDiv, bin(d, BinOpKind::Add, int64(1))),
+         "(floor((\"n\")::numeric(39,20) / ((\"d\" + 1))))::int8"},
+        {bin(unary(UnaryOpKind::Minus, cast(d, "int8")), BinOpKind::FloorDiv, int64(2)),
+         "(((-(\"d\")::int8))::int8 / (2) - (((-(\"d\")::int8)) % (2) < 0)::int4)"},
         {bin(col("", "n", "numeric"), BinOpKind::FloorDiv, int64(2)), "floor((\"n\") / (2))"},
         {bin(param(0), BinOpKind::FloorDiv, int64(2)), "floor(($1) / (2))"},
     });

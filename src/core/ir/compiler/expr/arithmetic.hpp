@@ -24,8 +24,8 @@ ir::IrExpr true_division_operand(parse::BinOpKind op, ir::IrExpr left, const ir:
 
 // The operator node `left op right`. PostgreSQL has no remainder of floats: `%`
 // with a float operand is taken in numeric (a float through its shortest text)
-// and cast back to float8, its sign the divisor's as the writer takes every
-// remainder (-2.5 % 2 is 1.5).
+// and cast back to float8, its sign the dividend's as with every remainder
+// (-2.5 % 2 is -0.5).
 ir::IrExpr operator_node(parse::BinOpKind op, ir::IrExpr left, ir::IrExpr right);
 
 // An argument made of integer literals whose value is -2147483648, cast to

@@ -59,6 +59,8 @@ ir::IrExpr Compiler::compile_sequence_fn(const ShapeScope& shape_scope, const pa
     out.name = std::string(fn);
     out.args = std::move(args);
     out.sql_template = std::string(sql);
+    // nextval and setval give a bigint: an integer to `//` and the type checks.
+    out.return_pg_type = "int8";
     return ir::IrExpr(std::move(out));
 }
 

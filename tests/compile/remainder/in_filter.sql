@@ -4,4 +4,4 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE (((("t0"."age" % (-7)) + (-7)) % (-7)) = (-3))
+WHERE (("t0"."age" % (-7)) = 4)

@@ -1,1 +1,0 @@
-SELECT ((((('-7.5')::numeric % 2) + 2) % 2), (CASE WHEN (('7.5')::numeric % ('-2')::numeric) <> 0 AND ((('7.5')::numeric % ('-2')::numeric) < 0) <> (('-2')::numeric < 0) THEN (('7.5')::numeric % ('-2')::numeric) + ('-2')::numeric ELSE (('7.5')::numeric % ('-2')::numeric) END)) AS result
