@@ -51,4 +51,9 @@ bool is_integer_expr(const IrExpr& e) {
     }
 }
 
+bool is_numeric_cast(const IrExpr& e) {
+    const auto* cast = e.get_if<Box<IrTypeCast>>();
+    return cast != nullptr && ((*cast)->pg_type == "numeric" || (*cast)->pg_type == "decimal");
+}
+
 }  // namespace zorva::ir

@@ -7,4 +7,8 @@ namespace zorva::ir {
 
 bool is_integer_expr(const IrExpr& expr);
 
+// A cast to numeric: how the compiler marks the operands of a decimal `//`, which
+// the writer floors exactly.
+bool is_numeric_cast(const IrExpr& expr);
+
 }  // namespace zorva::ir

@@ -73,6 +73,23 @@ std::string text_of(const ir::IrExpr& e) {
 }  // namespace
 
 void append_floor_div(std::string& out, const ir::IrBinOp& b) {
+    if (ir::is_numeric_cast(b.left) && ir::is_numeric_cast(b.right)) {
+        const std::string a = text_of(b.left);
+        const std::string d = text_of(b.right);
+        if (repeatable(b.left) && repeatable(b.right)) {
+            // Exact: div() truncates without rounding, and a remainder whose sign
+            // is not the divisor's takes one off.
+            fmt::format_to(std::back_inserter(out),
+                           "(div({0}, {1}) - (mod({0}, {1}) <> 0 AND (mod({0}, {1}) < 0) <> ({1} < 0))::int4)", a, d);
+            return;
+        }
+        // Each operand once. The server rounds a quotient to at least the
+        // dividend's scale, at most 1000 places: a quotient that is no integer
+        // lies further than that from the nearest for any decimal short of a
+        // thousand digits, so its floor is right.
+        fmt::format_to(std::back_inserter(out), "floor(round({}, 1000) / {})", a, d);
+        return;
+    }
     if (!ir::is_integer_expr(b.left) || !ir::is_integer_expr(b.right)) {
         out += "floor(";
         out += text_of(b.left);

@@ -221,6 +221,15 @@ ir::IrExpr operator_node(BinOpKind op, ir::IrExpr left, ir::IrExpr right) {
                 *operand = ir::IrExpr(
                     ir::IrTypeCast{.expr = std::move(*operand), .pg_type = "int8", .tuple_shape = std::nullopt});
             }
+        } else if (type == "numeric") {
+            // Typed on its face, so that the writer floors decimals exactly: the
+            // server rounds a numeric quotient to a scale of its own choosing,
+            // and 2.99999999999999999999 / 3 rounds up to 1.
+            for (ir::IrExpr* operand : {&left, &right}) {
+                if (ir::is_numeric_cast(*operand)) continue;
+                *operand = ir::IrExpr(
+                    ir::IrTypeCast{.expr = std::move(*operand), .pg_type = "numeric", .tuple_shape = std::nullopt});
+            }
         }
         return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
     }
