@@ -38,8 +38,10 @@ after one warm-up run each, the two sides' runs interleaved, and printed with th
 ratios (compiled over hand-written; target: 2 or less on the server).
 
 Both sides read the same database, with the indexes `export_schema` writes (a
-junction table's `target` among them) and nothing added by hand; `VACUUM ANALYZE`
-runs once the rows are in, as autovacuum would have by then.
+junction table's `target` among them) and nothing added by hand; `VACUUM (FREEZE,
+ANALYZE)` runs once the rows are in, as autovacuum would have by then: a plain VACUUM
+leaves the pages whose rows a foreign key's check locked out of the visibility map, so
+that an index-only scan read the rows all the same.
 
     .venv/bin/pip install asyncpg                      # benchmark only
     eval "$(scripts/pg start)"
@@ -598,7 +600,7 @@ async def run_bench(server, bench: Bench, forms: dict[str, Form], write_forms: d
     conn = await asyncpg.connect(dsn)
     results = {}
     try:
-        await conn.execute("VACUUM ANALYZE")
+        await conn.execute("VACUUM (FREEZE, ANALYZE)")
         made = ", ".join(f"{n:,} {what}" for what, n in bench.sizes(scale))
         print(f"{bench.name} at scale {scale} ({made}) built in {time.monotonic() - started:.0f} s", file=sys.stderr)
         for name, form in forms.items():

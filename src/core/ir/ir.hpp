@@ -536,6 +536,8 @@ struct IrPathJoin : VariantAccess<IrPathJoin> {
         std::string source_alias;
         std::string fk_col;
         IrSource target;
+        // The owners' link column has an index, which gives them in its order.
+        bool owner_indexed = false;
     };
     struct Function {
         std::string fn_module;

@@ -28,7 +28,8 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     if (!keyed && !select.lock) {
         const bool outer_is_table = source.table() != nullptr && source_fanout(source) == nullptr &&
                                     !select.polymorphic && !select.dml_source;
-        joins = join_order_links(select.order_by, source, outer_is_table, shape);
+        joins = join_order_links(select.order_by, source, outer_is_table, shape,
+                                 !select.limit && !select.offset && !select.distinct);
         shared = share_shape_values(joins ? joins->order_by : select.order_by, select, source, shape, slots);
     }
     if (joins) {

@@ -68,6 +68,24 @@ public:
         return std::nullopt;
     }
 
+    // The row a single link of the shape reads, joined by its key; none where the
+    // link reads otherwise.
+    std::optional<std::size_t> link(const ir::IrSingleLinkPointer& link) {
+        const auto* fk = link.correlation.get_if<ir::IrSingleLinkCorrelation::Fk>();
+        const ir::IrSelect& sub = link.subquery;
+        if (fk == nullptr || fk->target_pk != "id" || !link.link_properties.empty() || sub.rows.size() != 1 ||
+            sub.filter || sub.polymorphic) {
+            return std::nullopt;
+        }
+        const auto* bound = sub.rows.front().get_if<ir::IrRowSource::Bound>();
+        if (bound == nullptr || !plain_table(bound->source) || bound->source.alias == outer_.alias) return std::nullopt;
+        // The record's own columns alone: a query nested in it keeps the plan node
+        // of the link's rows, which `analyze` reports it under.
+        const auto column = [](const ir::IrShapePointer& p) { return p.is<ir::IrScalarPointer>(); };
+        if (!std::ranges::all_of(bound->shape, column)) return std::nullopt;
+        return hop(std::nullopt, fk->fk_column, bound->source, sub.keyed_row_present);
+    }
+
     // Top-level pointer i of `shape` reads hop's row, which takes the pointer's alias.
     std::optional<std::size_t> claim(const ir::IrSingleLinkPointer& link) {
         const auto* fk = link.correlation.get_if<ir::IrSingleLinkCorrelation::Fk>();
@@ -198,12 +216,20 @@ thread_local const JoinedLinksScope* t_joined = nullptr;
 }  // namespace
 
 std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_by, const ir::IrSource& outer,
-                                           bool outer_is_table, const std::vector<ir::IrShapePointer>& shape) {
+                                           bool outer_is_table, const std::vector<ir::IrShapePointer>& shape,
+                                           bool every_row) {
     Plan plan(outer, outer_is_table);
     std::vector<std::optional<Read>> reads;
     reads.reserve(order_by.size());
     for (const ir::IrSort& sort : order_by) reads.push_back(plan.read(sort.expr));
-    if (std::ranges::none_of(reads, [](const auto& r) { return r.has_value(); })) return std::nullopt;
+    bool linked = false;
+    if (every_row) {
+        for (const auto& pointer : shape) {
+            const auto* link = pointer.get_if<ir::IrSingleLinkPointer>();
+            if (link != nullptr && plan.link(*link)) linked = true;
+        }
+    }
+    if (!linked && std::ranges::none_of(reads, [](const auto& r) { return r.has_value(); })) return std::nullopt;
 
     std::vector<std::pair<std::size_t, std::size_t>> claimed;  // (pointer, hop)
     for (std::size_t i = 0; i < shape.size(); ++i) {

@@ -15,7 +15,11 @@
 // A single link of the shape whose row a join reads already (`{ book: { title } }
 // order by .book.isbn`) reads its record off that row rather than by a sub-select
 // per row, where nothing but the link selects the row: no filter of the element,
-// no link properties.
+// no link properties. Where the select reads every row (no limit, offset or
+// distinct), a single link of the shape whose record holds the target's columns
+// alone is joined for its record whatever the order: the planner then finds the
+// targets as a join written by hand does, where the sub-select ran for every row
+// (and read a small target's whole table each time).
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -40,10 +44,12 @@ struct OrderJoins {
 
 // The joins of the orderings of the rows of `outer` that read one column of a row
 // its single links name, directly or link after link; the other orderings are kept
-// as they are. None when no ordering reads so. `outer_is_table`: the rows are those
-// of one table as the statement began (not a fan-out, nor a statement's rows).
+// as they are. None when no ordering reads so and no link is joined. `outer_is_table`:
+// the rows are those of one table as the statement began (not a fan-out, nor a
+// statement's rows). `every_row`: the select reads every row of `outer`.
 std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_by, const ir::IrSource& outer,
-                                           bool outer_is_table, const std::vector<ir::IrShapePointer>& shape);
+                                           bool outer_is_table, const std::vector<ir::IrShapePointer>& shape,
+                                           bool every_row);
 
 // While the filter of a select whose ordering joins links is written: a
 // sub-select that reads one column of a row a join already holds (`.book.year`

@@ -2,15 +2,14 @@ SELECT (
     'default::Comment'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
-    (SELECT (
+    (
         'default::Post'::text,
         "t1"."id"::uuid,
         "t1"."title"::text
     )
-    FROM "public"."Post" AS "t1"
-    WHERE "t0"."post_id" = "t1"."id")
 ) AS result
 FROM "public"."Comment" AS "t0"
+JOIN "public"."Post" AS "t1" ON ("t1"."id" = "t0"."post_id")
 WHERE EXISTS((SELECT 1
 FROM "public"."Tagging" AS "t2"
 WHERE (("t2"."post_id" = "t0"."post_id") AND EXISTS((SELECT 1

@@ -2,22 +2,11 @@ SELECT (
     'default::Customer'::text,
     "t0"."id"::uuid,
     "t0"."email"::text,
-    (SELECT count(DISTINCT "t3"."id")
-FROM "public"."Shipment" AS "t2"
-JOIN (
-    SELECT 'default::Depot'::text AS "__type__", "id", "name" FROM "public"."Depot"
-    UNION ALL
-    SELECT 'default::Customer'::text AS "__type__", "id", "name" FROM "public"."Customer"
-) AS "t3" ON "t2"."receiver_id" = "t3"."id"
-WHERE ("t2"."sender_id" = "t0"."id"))
+    "_value0"."v"
 ) AS result
 FROM "public"."Customer" AS "t0"
+CROSS JOIN LATERAL (SELECT (SELECT count(DISTINCT "t2"."receiver_id")
+FROM "public"."Shipment" AS "t2"
+WHERE ("t2"."sender_id" = "t0"."id")) AS "v" OFFSET 0) AS "_value0"
 WHERE ("t0"."city" = ($1)::text)
-ORDER BY (SELECT count(DISTINCT "t6"."id")
-FROM "public"."Shipment" AS "t5"
-JOIN (
-    SELECT 'default::Depot'::text AS "__type__", "id", "name" FROM "public"."Depot"
-    UNION ALL
-    SELECT 'default::Customer'::text AS "__type__", "id", "name" FROM "public"."Customer"
-) AS "t6" ON "t5"."receiver_id" = "t6"."id"
-WHERE ("t5"."sender_id" = "t0"."id")) DESC NULLS LAST, "t0"."email" ASC
+ORDER BY ("_value0"."v") DESC NULLS LAST, "t0"."email" ASC

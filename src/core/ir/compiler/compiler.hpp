@@ -522,6 +522,8 @@ public:
     ir::IrPathSelect compile_binop_over_path(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                              const parse::BinOp& binop,
                                              bool path_left, std::string_view root, bool distinct);
+    // A count of the objects a walk's last link names, read off the link's column.
+    void count_link_column(ir::IrPathSelect& walk, const parse::Path& path);
     ir::IrPathSelect compile_aggregate_over_path(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                  const parse::FunctionCall& call,
                                                  const parse::Path& path, bool distinct_arg, bool distinct);
@@ -962,7 +964,10 @@ public:
     std::vector<ir::IrSort> compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx,
                                              std::span<const ir::IrShapePointer> shape = {});
     // The name of the computed pointer of `shape` that the key `.n` reads the very
-    // value of (an aggregate the shape computes over the same row); none otherwise.
+    // value of (an aggregate the shape computes over the same row), or whose value
+    // the key writes again; none otherwise.
+    std::optional<std::string> shape_value_written_again(const parse::Expr& key, const ExprContext& ctx,
+                                                         std::span<const ir::IrShapePointer> shape);
     std::optional<std::string> shape_value_of(const parse::Expr& key, const ExprContext& ctx,
                                               std::span<const ir::IrShapePointer> shape);
     // read/tuple_property.cpp

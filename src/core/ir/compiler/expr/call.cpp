@@ -489,6 +489,12 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         if (marked != nullptr && (*marked)->op == parse::UnaryOpKind::Distinct && takes_set_first(call) &&
             aggregate_sql_name(effective_namespace(call.module), call.name)) {
             walk_as_set(args.front());
+            const auto* walked = (*marked)->operand.get_if<parse::Path>();
+            auto* ids = args.front().get_if<ir::IrExpr::ArrayFromSelect>();
+            auto* rows = ids != nullptr ? ids->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
+            if (walked != nullptr && rows != nullptr && is_std_call(call) && call.name == "count") {
+                count_link_column(*rows->path, *walked);
+            }
         }
         if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
             const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();

@@ -190,8 +190,8 @@ private:
         ir::IrSource owner_source = object_source(*owner, o);
         if (const auto* l = c_.resolve_link(*owner, link)) {
             if (!l->through) {
-                joins_.push_back(
-                    ir::IrPathJoin::BacklinkSingle{alias_, schema::link_column(link), std::move(owner_source)});
+                joins_.push_back(ir::IrPathJoin::BacklinkSingle{alias_, schema::link_column(link), std::move(owner_source),
+                                                                link_column_indexed(*owner, *l)});
             } else {
                 std::string j = c_.fresh_alias();
                 JunctionInfo info = c_.junction_info_for(*owner, link, l->target, l->through);
