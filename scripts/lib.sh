@@ -52,22 +52,35 @@ pgvector_cpu_check() {
 
 # build_progress LABEL LOG: keeps a build's output (its stdin) in LOG and shows how far the
 # build is by Ninja's [done/total] steps, at least every 30 seconds and once at the end,
-# so that a build of many minutes never looks hung.
+# so that a build of many minutes never looks hung. Each wait for output lasts only until the
+# next line is due: a line of output just short of 30 seconds after the last one shown must not
+# start another wait of 30 seconds (which left nearly a minute between two lines).
 build_progress() {
-  local label=$1 line step="" start=$SECONDS shown=$SECONDS rc fd
+  local label=$1 line step="" start=$SECONDS rc fd now left
+  local -i due
   exec {fd}>"$2"
+  # Microseconds, from bash's clock (whatever the locale writes as its decimal point).
+  now=${EPOCHREALTIME/[.,]/}
+  due=$((now + 30000000))
   while :; do
+    now=${EPOCHREALTIME/[.,]/}
+    left=$((due - now))
     rc=0
-    IFS= read -r -t 30 line || rc=$?
+    if ((left > 0)); then
+      IFS= read -r -t "$((left / 1000000)).$(printf '%06d' $((left % 1000000)))" line || rc=$?
+    else
+      rc=142 # due already
+    fi
     if ((rc == 0 || rc <= 128)) && [ -n "$line" ]; then
       printf '%s\n' "$line" >&"$fd"
       [[ $line =~ ^[[:space:]]*\[([0-9]+)/([0-9]+)\] ]] && step="${BASH_REMATCH[1]}/${BASH_REMATCH[2]}"
     fi
     ((rc == 0 || rc > 128)) || break
     line=""
-    if ((SECONDS - shown >= 30)); then
+    now=${EPOCHREALTIME/[.,]/}
+    if ((now >= due)); then
       echo "$label: ${step:+step $step, }$(elapsed $((SECONDS - start)))"
-      shown=$SECONDS
+      due=$((now + 30000000))
     fi
   done
   exec {fd}>&-

@@ -189,6 +189,59 @@ std::optional<NumericText> read_numeric(std::string_view text) noexcept {
     return out;
 }
 
+std::optional<NumericInput> read_numeric_input(std::string_view text) noexcept {
+    using Kind = NumericInput::Kind;
+    text = text::trim_ascii_space(text);
+    const bool sign = !text.empty() && (text.front() == '+' || text.front() == '-');
+    const std::string_view unsigned_part = text.substr(sign ? 1 : 0);
+    const auto at = [&unsigned_part](std::size_t k) { return k < unsigned_part.size() ? unsigned_part[k] : '\0'; };
+    if (!text::is_digit(at(0)) && at(0) != '.') {
+        // NaN takes no sign.
+        if (!sign && text::equals_ignoring_ascii_case(unsigned_part, "NaN")) return NumericInput{.kind = Kind::NaN};
+        if (text::equals_ignoring_ascii_case(unsigned_part, "Infinity") ||
+            text::equals_ignoring_ascii_case(unsigned_part, "inf")) {
+            return NumericInput{.kind = Kind::Infinity};
+        }
+        return std::nullopt;
+    }
+    // An underscore stands between two digits of the base, and only there.
+    const auto digits_of = [&](std::size_t from, auto is_digit) {
+        if (from >= unsigned_part.size()) return false;
+        for (std::size_t k = from; k < unsigned_part.size(); ++k) {
+            const char c = unsigned_part[k];
+            if (c == '_') {
+                if (!is_digit(at(k + 1)) || k == from) return false;
+            } else if (!is_digit(c)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (at(0) == '0' && at(1) != '\0' && std::string_view("xXoObB").find(at(1)) != std::string_view::npos) {
+        const char base = static_cast<char>(at(1) | 0x20);
+        const auto hex = [](char c) { return text::hex_value(c) >= 0; };
+        const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+        const auto binary = [](char c) { return c == '0' || c == '1'; };
+        // After the prefix an underscore may come first, before a digit.
+        const std::size_t first = at(2) == '_' ? 3 : 2;
+        const bool read = base == 'x' ? digits_of(first, hex) : base == 'o' ? digits_of(first, octal) : digits_of(first, binary);
+        if (!read) return std::nullopt;
+        return NumericInput{};
+    }
+    std::string plain;
+    for (std::size_t k = 0; k < unsigned_part.size(); ++k) {
+        const char c = unsigned_part[k];
+        if (c != '_') {
+            plain += c;
+            continue;
+        }
+        if (k == 0 || !text::is_digit(unsigned_part[k - 1]) || !text::is_digit(at(k + 1))) return std::nullopt;
+    }
+    const auto number = read_numeric(plain);
+    if (!number) return std::nullopt;
+    return NumericInput{.kind = Kind::Number, .fits = number->fits, .scale = number->scale};
+}
+
 bool float_holds(std::string_view json_number, bool single) noexcept {
     const char* first = json_number.data();
     const char* last = first + json_number.size();

@@ -22,6 +22,20 @@ struct NumericText {
 };
 std::optional<NumericText> read_numeric(std::string_view text) noexcept;
 
+// How numeric's input reads a text in any of its forms: the decimal notation of read_numeric,
+// with single underscores between digits; an integer in hexadecimal, octal or binary after 0x,
+// 0o or 0b (underscores likewise); NaN; Infinity or inf, signed or not; the words in any case;
+// white space around it. None for a text numeric refuses as no number.
+struct NumericInput {
+    enum class Kind : std::uint8_t { Number, NaN, Infinity };
+    Kind kind = Kind::Number;
+    // A number numeric can hold (a decimal one as read_numeric tells; the others are let be).
+    bool fits = true;
+    // The digits after the point that a number keeps.
+    std::int64_t scale = 0;
+};
+std::optional<NumericInput> read_numeric_input(std::string_view text) noexcept;
+
 // Whether a JSON number reads as a double (`single`: a real) without overflowing or
 // underflowing to zero, as float8 and float4 read it; the smallest subnormals are kept.
 bool float_holds(std::string_view json_number, bool single) noexcept;

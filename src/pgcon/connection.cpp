@@ -206,6 +206,22 @@ bool Connection::lost() const noexcept {
     return conn_ == nullptr || broken_ || PQstatus(conn_) != CONNECTION_OK || (stop_ && stop_->stopped());
 }
 
+bool Connection::awaits_stop() const noexcept {
+    return stop_reached() && conn_ != nullptr && !broken_ && !in_command_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+asio::awaitable<bool> Connection::settle_stop() {
+    bool settled = false;
+    // (A co_await inside a condition's || is miscompiled by g++ 12.)
+    if (awaits_stop()) {
+        settled = co_await stop_->settle();
+    } else {
+        settled = usable();
+    }
+    if (!settled) broken_ = true;
+    co_return settled;
+}
+
 std::shared_ptr<CommandStop> Connection::command_stop() {
     if (!stop_ && conn_ != nullptr && stoppable_) stop_ = std::make_shared<CommandStop>(conn_);
     return stop_;

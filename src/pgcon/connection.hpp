@@ -152,6 +152,17 @@ public:
     bool lost() const noexcept;
     // Never hand this connection out again.
     void mark_broken() noexcept { broken_ = true; }
+    // A caller's stop reached a command of this connection (which may still
+    // run): it begins no other until settle_stop() says it may.
+    bool stop_reached() const noexcept { return stop_ && stop_->stopped(); }
+    // The command a stop reached has ended, and the connection is otherwise
+    // sound: settle_stop() may make it usable again.
+    bool awaits_stop() const noexcept;
+    // Waits until the cancel request of a stop that reached a command (now
+    // ended) can stop nothing more, then takes commands again. Whether the
+    // connection takes commands; when it does not (a stop that cannot settle,
+    // a command left unfinished, a lost connection), it is broken for good.
+    asio::awaitable<bool> settle_stop();
     // A connection whose commands are never stopped from elsewhere (a
     // listener's, which carries notifications besides): a caller's gate is
     // given no stop.

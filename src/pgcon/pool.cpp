@@ -71,6 +71,9 @@ public:
     enum class Reuse { Clean, Cleanup, Discard };
 
     static Reuse classify(Connection& c) {
+        // Sound, but for a caller's stop whose cancel request may still be
+        // out: cleaned up once it can stop nothing more.
+        if (c.awaits_stop()) return Reuse::Cleanup;
         if (!c.usable()) return Reuse::Discard;
         switch (c.transaction_status()) {
             case PQTRANS_IDLE: break;
@@ -93,9 +96,16 @@ private:
 };
 
 asio::awaitable<void> PoolCore::clean_up(PooledClient lease) {
+    const bool settled = co_await lease->settle_stop();
+    if (!settled) co_return;  // broken: closed as it goes back
     std::string sql;
     const int status = lease->transaction_status();
-    if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) sql += "ROLLBACK;";
+    if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) {
+        sql += "ROLLBACK;";
+    } else if (status != PQTRANS_IDLE) {
+        lease->mark_broken();
+        co_return;
+    }
     // Only once the connection is back: whoever holds a lock on purpose
     // (the migration lock) keeps the connection checked out meanwhile. Each
     // part is sent only for what a statement may have left.
@@ -111,6 +121,7 @@ asio::awaitable<void> PoolCore::clean_up(PooledClient lease) {
     }
     if ((changes & kTemporaryObjects) != 0) add(kResetTemporarySql);
     if ((changes & kNamedStatements) != 0) add(kResetNamedStatementsSql);
+    if (sql.empty()) co_return;  // only the stop was left to settle
     auto done = co_await lease->simple_query(sql);
     if (done && lease->transaction_status() == PQTRANS_IDLE) {
         lease->may_hold_session_lock_ = false;

@@ -7,7 +7,9 @@
 // to each address inside that). Each connection keeps its prepared statements
 // and parameter types; `clear_statement_caches` empties them all.
 //
-// No dirty connection is handed out again: one returned inside a transaction
+// No dirty connection is handed out again: one whose command a caller's stop
+// reached first waits until the server has taken the stop's cancel request
+// (which then can reach nothing more); one returned inside a transaction
 // is rolled back, one that may hold session advisory locks is unlocked, and
 // one that ran a statement that may have changed its session (a SET, a
 // set_config, a LISTEN, a session advisory lock, a temporary table, a

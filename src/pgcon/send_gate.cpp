@@ -33,7 +33,7 @@ bool SendGate::withdraw() {
         serial = serial_;
         stop_asked_ = true;
     }
-    if (stop) stop->stop(serial);
+    if (stop) (void)stop->stop(serial);
     return false;
 }
 
@@ -45,6 +45,16 @@ bool SendGate::stop_asked() {
 SendGate::Fate SendGate::fate() {
     std::lock_guard lock(mutex_);
     return fate_;
+}
+
+void SendGate::left_transaction_open(bool open) {
+    std::lock_guard lock(mutex_);
+    transaction_open_ = open;
+}
+
+bool SendGate::transaction_open() {
+    std::lock_guard lock(mutex_);
+    return transaction_open_;
 }
 
 }  // namespace zorva::pgcon

@@ -43,6 +43,13 @@ public:
     // ends cancelled, saying what became of its statement.
     bool stop_asked();
     Fate fate();
+    // For a call inside a transaction block, told by whoever ran its
+    // commands before the call's outcome is delivered: whether the block
+    // takes further statements once they ended (no stop reached one of them,
+    // and the block has neither failed nor lost its connection). Until told,
+    // it does not.
+    void left_transaction_open(bool open);
+    bool transaction_open();
 
 private:
     enum class State { Open, Passed, Withdrawn };
@@ -52,6 +59,7 @@ private:
     std::shared_ptr<CommandStop> stop_;  // the connection of the last command sent
     std::uint64_t serial_ = 0;           // and that command's number
     bool stop_asked_ = false;
+    bool transaction_open_ = false;
 };
 
 using SendGatePtr = std::shared_ptr<SendGate>;

@@ -36,6 +36,10 @@ bool PgTransaction::ended_by_a_statement() const noexcept {
     return client_ && !client_->lost() && client_->transaction_status() == PQTRANS_IDLE;
 }
 
+bool PgTransaction::takes_statements() const noexcept {
+    return client_ && !client_->lost() && client_->transaction_status() == PQTRANS_INTRANS;
+}
+
 asio::awaitable<std::expected<PgTransaction, Error>> PgPool::begin(std::string isolation) const {
     auto client = co_await checkout();
     if (!client) co_return std::unexpected(std::move(client.error()));

@@ -56,6 +56,9 @@ public:
     // the connection still up: what runs on it now runs on its own, and the
     // server answers COMMIT and ROLLBACK with a mere warning.
     bool ended_by_a_statement() const noexcept;
+    // Whether the block takes further statements: its connection is up, no
+    // caller's stop reached a command of it, and it has not failed.
+    bool takes_statements() const noexcept;
     const ExtensionOidsPtr& types() const noexcept { return types_; }
     Connection& client() const noexcept { return *client_; }
 

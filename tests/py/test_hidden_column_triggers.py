@@ -122,6 +122,23 @@ def created_and_dropped(ops):
     )
 
 
+async def migrated(pg_dsn, target, stored, replaced):
+    """Diffs the database against `target`, from the live database and from its `stored` state:
+    `replaced` triggers are written anew under new names and the old ones dropped. Runs the
+    diff, after which another is empty. The pool it ran on."""
+    old = trigger_names(stored)
+    new = trigger_names(core.schema_to_db_state_json(target))
+    assert len(old - new) == replaced and len(new - old) == replaced
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    for current in (await core.introspect_db_state(pool), core.db_state_from_json(stored)):
+        ops = core.diff_schema_ops_with_renames_and_fills(target, current, [], [], [])
+        assert created_and_dropped(ops) == (new - old, old - new)
+    await run(pool, core.diff_schema_ops_with_renames_and_fills(target, await core.introspect_db_state(pool), [], [], []))
+    assert core.diff_schema(target, await core.introspect_db_state(pool)) == []
+    assert core.diff_schema_ops_with_renames_and_fills(target, await core.introspect_db_state(pool), [], [], []) == []
+    return pool
+
+
 @pytest.mark.asyncio
 async def test_a_database_exported_before_is_migrated(pg_dsn):
     # The export and the state of the migration as they were before updates of hidden columns
@@ -134,17 +151,7 @@ async def test_a_database_exported_before_is_migrated(pg_dsn):
         assert ran(conn) == (ALL, "[1,2]")
 
     # Every trigger and rewrite of Doc is written anew, under a new name, and the old one dropped.
-    target = schema()
-    old = trigger_names(stored)
-    new = trigger_names(core.schema_to_db_state_json(target))
-    assert len(old - new) == 5 and len(new - old) == 5
-    pool = await core.pgcon_connect(pg_dsn, 2)
-    for current in (await core.introspect_db_state(pool), core.db_state_from_json(stored)):
-        ops = core.diff_schema_ops_with_renames_and_fills(target, current, [], [], [])
-        assert created_and_dropped(ops) == (new - old, old - new)
-
-    await run(pool, core.diff_schema_ops_with_renames_and_fills(target, await core.introspect_db_state(pool), [], [], []))
-    assert core.diff_schema(target, await core.introspect_db_state(pool)) == []
+    pool = await migrated(pg_dsn, schema(), stored, 5)
     with psycopg.connect(pg_dsn, autocommit=True) as conn:
         seed(conn)
         # The README's embedding write.
@@ -152,3 +159,108 @@ async def test_a_database_exported_before_is_migrated(pg_dsn):
         assert ran(conn) == (NONE, "[1,2]")
         conn.execute(WRITES["a property to its own value"][1])
         assert ran(conn) == (ALL, "[1,2]")
+
+
+def priced_schema():
+    """Item keeps a price and a measure beside an embedding; each of its updates is logged after
+    the write, counted by a rewrite run before it (edits), and signalled. Shelf keeps the same
+    values beside an embedding and is only signalled; Plain keeps them without a hidden column,
+    and is signalled too."""
+
+    def values():
+        return [_prop("name"), _prop("price", "numeric", True), _prop("f", "float8", True)]
+
+    def embedded():
+        return [core.VectorIndexDescriptor(["name"], "m", "cosine", 2)]
+
+    item = _type(
+        "Item",
+        [*values(), _prop("edits", "int8", default_sql="0", rewrites=[core.RewriteEntry(2, ".edits + 1")])],
+        vector_indexes=embedded(),
+        triggers=[core.TriggerDescriptor(2, "After", "insert Log { note := 'after ' ++ __new__.name }")],
+        signals=[core.SignalEntry(2)],
+    )
+    shelf = _type("Shelf", values(), vector_indexes=embedded(), signals=[core.SignalEntry(2)])
+    plain = _type("Plain", values(), signals=[core.SignalEntry(2)])
+    return core.SchemaDescriptor(types=[_type("Log", [_prop("note")]), item, shelf, plain])
+
+
+PRICED = ("Item", "Shelf", "Plain")
+
+
+def priced_seed(conn):
+    """One of each priced type with a price of 1.0, a measure of 0 and, where it has one, a
+    vector; nothing logged or signalled."""
+    for table in PRICED:
+        conn.execute(f'DELETE FROM "{table}"')
+        conn.execute(f"""INSERT INTO "{table}" (name, price, f) VALUES ('lamp', 1.0, 0)""")
+    conn.execute("""UPDATE "Item" SET "__vector__" = '[3,4]'""")
+    conn.execute("""UPDATE "Shelf" SET "__vector__" = '[3,4]'""")
+    conn.execute('DELETE FROM "Log"; DELETE FROM _zorva."SignalOutbox"')
+
+
+def priced_ran(conn):
+    """Whether Item's log trigger and rewrite ran, and the signals of each priced type."""
+    logged = conn.execute('SELECT count(*) FROM "Log"').fetchone()[0] > 0
+    [edits] = conn.execute('SELECT edits FROM "Item"').fetchone()
+    signals = dict(conn.execute('SELECT type_name, count(*) FROM _zorva."SignalOutbox" GROUP BY 1').fetchall())
+    return (logged, edits > 0), tuple(signals.get(f"default::{table}", 0) for table in PRICED)
+
+
+RAN = (True, True)
+SKIPPED = (False, False)
+
+PRICED_WRITES = {
+    # (the write, what of Item runs, the signals of Item, Shelf and Plain)
+    "a price's scale, with an embedding": ("""UPDATE "Item" SET price = 1.00, "__vector__" = '[1,2]'""", RAN, (1, 0, 0)),
+    "a zero's sign, with an embedding": ("""UPDATE "Item" SET f = '-0', "__vector__" = '[1,2]'""", RAN, (1, 0, 0)),
+    "a price's scale": ("""UPDATE "Item" SET price = 1.00""", RAN, (1, 0, 0)),
+    "a price as it was written, with an embedding": (
+        """UPDATE "Item" SET price = 1.0, f = 0, "__vector__" = '[1,2]'""",
+        SKIPPED,
+        (0, 0, 0),
+    ),
+    "an embedding": ("""UPDATE "Item" SET "__vector__" = '[1,2]'""", SKIPPED, (0, 0, 0)),
+    "a price's scale, signalled only": ("""UPDATE "Shelf" SET price = 1.00""", SKIPPED, (0, 1, 0)),
+    "a zero's sign, signalled only": ("""UPDATE "Shelf" SET f = '-0'""", SKIPPED, (0, 1, 0)),
+    "an embedding, signalled only": ("""UPDATE "Shelf" SET "__vector__" = '[1,2]'""", SKIPPED, (0, 0, 0)),
+    "a price's scale without hidden columns": ("""UPDATE "Plain" SET price = 1.00""", SKIPPED, (0, 0, 1)),
+}
+
+
+@pytest.mark.parametrize("write, runs, signals", PRICED_WRITES.values(), ids=PRICED_WRITES.keys())
+def test_a_value_written_in_another_form_is_a_change(pg_dsn, write, runs, signals):
+    # Equal as values, 1.0 and 1.00 (or 0 and -0) are not the same stored value: an update that
+    # writes one for the other, beside an embedding or not, runs the triggers and signals.
+    exported(pg_dsn, core.export_schema(priced_schema()))
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        priced_seed(conn)
+        conn.execute(write)
+        assert priced_ran(conn) == (runs, signals)
+
+
+@pytest.mark.asyncio
+async def test_a_database_whose_triggers_compared_values_is_migrated(pg_dsn):
+    # The export and the state of its migration as they were while the guards compared the
+    # values as jsonb: an embedding written with a price's new scale ran nothing, and a new
+    # scale alone was not signalled on a type with an embedding.
+    exported(pg_dsn, (FIXTURES / "priced_types_export_before.sql").read_text())
+    stored = (FIXTURES / "priced_types_state_before.json").read_text()
+    writes = [PRICED_WRITES[w][0] for w in ("a price's scale, with an embedding", "a price's scale, signalled only")]
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        priced_seed(conn)
+        for write in writes:
+            conn.execute(write)
+        assert priced_ran(conn) == (SKIPPED, (0, 0, 0))
+
+    # Item's rewrite, trigger and signal and Shelf's signal are written anew under new names
+    # and the old ones dropped; Plain's signal, which has no guard, stays.
+    await migrated(pg_dsn, priced_schema(), stored, 4)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        priced_seed(conn)
+        for write in writes:
+            conn.execute(write)
+        assert priced_ran(conn) == (RAN, (1, 1, 0))
+        priced_seed(conn)
+        conn.execute(PRICED_WRITES["an embedding"][0])
+        assert priced_ran(conn) == (SKIPPED, (0, 0, 0))

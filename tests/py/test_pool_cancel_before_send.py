@@ -15,7 +15,7 @@ import time
 import psycopg
 import pytest
 
-from zorva._core import pgcon_connect
+from zorva._core import ZorvaPgconError, pgcon_connect
 from zorva.exceptions import QueryError
 
 
@@ -122,6 +122,7 @@ async def test_cancellations_at_random_moments_never_hide_a_write(pg_dsn):
 async def test_a_statement_cancelled_once_sent_is_stopped_by_the_server(pg_dsn, warm):
     pool = await pgcon_connect(pg_dsn, 1)
     await pool.batch_execute("CREATE TABLE t (id int8 PRIMARY KEY)")
+    [pid] = await pool.query("SELECT pg_backend_pid()::int8", [])
     writing = "INSERT INTO t SELECT $1 FROM pg_sleep($2)"
     if warm:
         assert await pool.execute(writing, [0, 0]) == 1
@@ -134,8 +135,8 @@ async def test_a_statement_cancelled_once_sent_is_stopped_by_the_server(pg_dsn, 
         await asyncio.wait_for(sleeping, 10)
     assert note_of(info.value) == "the server stopped the statement: it did nothing"
     assert stored_ids(pg_dsn) == ({0} if warm else set())
-    # The connection it ran on is not reused; another one answers.
-    assert await asyncio.wait_for(pool.query("SELECT 2::int8", []), 10) == [2]
+    # The connection it ran on serves again once the server has taken the stop.
+    assert await asyncio.wait_for(pool.query("SELECT pg_backend_pid()::int8", []), 10) == [pid]
 
 
 @pytest.mark.parametrize("ending", ["statement", "commit"])
@@ -152,9 +153,10 @@ async def test_a_cancelled_transaction_call_wrote_nothing_unless_it_says_so(pg_d
             await asyncio.gather(future, return_exceptions=True)
             if future.cancelled() or future.exception() is not None:
                 # Given up before it went out, or stopped once out (finished or
-                # not, as the note says): the transaction takes no more.
+                # not, as the note says, and whether the transaction goes on).
                 if not future.cancelled():
-                    assert "roll it back" in note_of(future.exception())
+                    note = note_of(future.exception())
+                    assert "roll it back" in note or "the transaction is still open" in note, note
                 await tx.rollback()
             else:
                 await tx.commit()
@@ -169,6 +171,68 @@ async def test_a_cancelled_transaction_call_wrote_nothing_unless_it_says_so(pg_d
     await asyncio.sleep(0.3)
     assert stored_ids(pg_dsn) == reported
     assert await pool.query("SELECT count(*) FROM t", []) == [len(reported)]
+
+
+OVER = "takes no more statements"
+
+
+def statement_outcome(future):
+    """What became of a settled statement of a transaction: "skipped" (given up before it
+    went out), "ran", "refused" (an error of its own), or its cancel's note."""
+    if future.cancelled():
+        return "skipped"
+    error = future.exception()
+    if error is None:
+        return "ran"
+    if isinstance(error, asyncio.CancelledError):
+        return note_of(error)
+    return "refused"
+
+
+def took_effect_in(outcome):
+    return outcome == "ran" or (outcome not in ("skipped", "refused") and noted_effect(outcome))
+
+
+@pytest.mark.asyncio
+async def test_a_note_says_the_transaction_is_over_only_when_it_is(pg_dsn):
+    # Twenty statements of one transaction gathered, four of them cancelled in their first
+    # milliseconds, as a task group or a timeout does it: a cancel that reached a statement
+    # while it ran, or one that failed, ends the transaction, and its note says so; every
+    # later statement is then refused, and so is COMMIT. A cancel that came once the
+    # statement had run stops nothing else, and the transaction goes on.
+    pool = await pgcon_connect(pg_dsn, 4)
+    await pool.batch_execute("CREATE TABLE t (id int8 PRIMARY KEY)")
+    loop = asyncio.get_running_loop()
+    rng = random.Random(17)
+    committed = set()
+    notes = set()
+
+    async def one(n):
+        tx = await pool.transaction("read_committed")
+        ids = [n * 100 + k for k in range(20)]
+        futures = [tx.execute("INSERT INTO t VALUES ($1)", [i]) for i in ids]
+        for k in rng.sample(range(20), 4):
+            loop.call_later(rng.uniform(0, 0.003), futures[k].cancel)
+        await asyncio.gather(*futures, return_exceptions=True)
+        outcomes = [statement_outcome(f) for f in futures]
+        try:
+            await tx.commit()
+            commit = "ran"
+        except (QueryError, ZorvaPgconError):
+            commit = "refused"
+        over = [k for k, outcome in enumerate(outcomes) if OVER in outcome]
+        if over:
+            after = outcomes[over[0] + 1 :] + [commit]
+            assert all(o in ("skipped", "refused") for o in after), (outcomes, commit)
+        if commit == "ran":
+            committed.update(i for i, outcome in zip(ids, outcomes) if took_effect_in(outcome))
+        notes.update(o for o in outcomes if o not in ("skipped", "ran", "refused"))
+
+    for start in range(0, 300, 8):
+        await asyncio.gather(*(one(n) for n in range(start, start + 8)))
+    await asyncio.sleep(0.3)
+    assert stored_ids(pg_dsn) == committed
+    assert any(OVER in note for note in notes), notes
 
 
 @pytest.mark.asyncio

@@ -718,9 +718,11 @@ _GLOBAL_TYPES = {
     "float32": "float4",
     "float64": "float8",
     "decimal": "numeric",
+    "bigint": "numeric",
     "int32": "int4",
     "json": "jsonb",
     "array<float64>": "float8[]",
+    "array<decimal>": "numeric[]",
     "bytes": "bytea",
     "array<bytes>": "bytea[]",
     "Tone": '"public"."Tone"',
@@ -819,6 +821,64 @@ _GLOBAL_VALUES = [
     ("decimal", "0e-16384", False),
     ("decimal", "1e-1000000", False),
     ("decimal", '"1e1000000"', False),
+    # Text numeric reads in every form it has, and text it reads as no number.
+    ("decimal", '" 1.5 "', True),
+    ("decimal", r'"\t2\n"', True),
+    ("decimal", '".5"', True),
+    ("decimal", '"5."', True),
+    ("decimal", '"-1_000.000_1"', True),
+    ("decimal", '"1e1_0"', True),
+    ("decimal", '"0x1F"', True),
+    ("decimal", '"-0o_17"', True),
+    ("decimal", '"0B101"', True),
+    ("decimal", '"NaN"', True),
+    ("decimal", '"nan"', True),
+    ("decimal", '"+Infinity"', True),
+    ("decimal", '"-inf"', True),
+    ("decimal", '"iNF"', True),
+    ("decimal", '"abc"', False),
+    ("decimal", '"1.5x"', False),
+    ("decimal", '""', False),
+    ("decimal", '"."', False),
+    ("decimal", '"1 000"', False),
+    ("decimal", '"++1"', False),
+    ("decimal", '"1e"', False),
+    ("decimal", '"-NaN"', False),
+    ("decimal", '"infinit"', False),
+    ("decimal", '"1__0"', False),
+    ("decimal", '"_1"', False),
+    ("decimal", '"1_"', False),
+    ("decimal", '"1_.5"', False),
+    ("decimal", '"1._5"', False),
+    ("decimal", '"1e_10"', False),
+    ("decimal", '"0x"', False),
+    ("decimal", '"0x1G"', False),
+    ("decimal", '"0b102"', False),
+    ("decimal", '"0x1.5"', False),
+    ("array<decimal>", '["1.5", 2, null]', True),
+    ("array<decimal>", '["1.5", "two"]', False),
+    # A numeric integer of any size, as a number or as numeric's text; no digits after the point.
+    ("bigint", "-0", True),
+    ("bigint", "1e2", True),
+    ("bigint", "1.5e1", True),
+    ("bigint", "123456789012345678901234567890", True),
+    ("bigint", '"123456789012345678901234567890"', True),
+    ("bigint", '" -12 "', True),
+    ("bigint", '"1e5"', True),
+    ("bigint", '"0x1F"', True),
+    ("bigint", '"1_000"', True),
+    ("bigint", "1.5", False),
+    ("bigint", "1.0", False),
+    ("bigint", "1.50e1", False),
+    ("bigint", "1e-2", False),
+    ("bigint", '"1.5"', False),
+    ("bigint", '"1.0"', False),
+    ("bigint", '"1e-2"', False),
+    ("bigint", '"NaN"', False),
+    ("bigint", '"Infinity"', False),
+    ("bigint", '"abc"', False),
+    ("bigint", '"1e1000000"', False),
+    ("bigint", "true", False),
     ("int32", "-0", True),
     ("int32", "1e2", True),
     ("int32", "1.0e1", True),
@@ -896,12 +956,16 @@ def _server_takes(dsn, vexl_type, value):
         sql = "SELECT (%s::jsonb -> %s)::text"
     else:
         sql = f"SELECT (%s::jsonb ->> %s)::{pg_type}::text"
+    if vexl_type == "bigint":
+        # The numeric integer the type is: a value read with digits after the point (or none
+        # at all, NaN and the infinities) is none.
+        sql = "SELECT scale((%s::jsonb ->> %s)::numeric) = 0"
     with psycopg.connect(dsn, autocommit=True) as conn:
         try:
-            conn.execute(sql, [text, key]).fetchall()
+            [(read,)] = conn.execute(sql, [text, key]).fetchall()
         except psycopg.errors.DataError:
             return text, False
-    return text, True
+    return text, read is not False and (vexl_type != "bigint" or read is True)
 
 
 @pytest.mark.asyncio
@@ -925,3 +989,29 @@ async def test_globals_the_server_refuses_are_refused_before_anything_runs(pg_ds
             pool.query_compiled(q, [], text)
         message = str(info.value)
         assert message.startswith("globals: ") and f"'default::{_global_name(vexl_type)}'" in message, message
+    for text, message in [
+        (
+            '{"default::g_decimal": "abc"}',
+            "globals: 'default::g_decimal' is a global of type decimal, which takes a JSON number or its text (or "
+            'null), not the string "abc", which is no number',
+        ),
+        (
+            '{"default::g_bigint": 1.5}',
+            "globals: 'default::g_bigint' is a global of type bigint, which takes a JSON integer or its text (or "
+            "null), not floating point `1.5`",
+        ),
+        (
+            '{"default::g_bigint": "1.5"}',
+            "globals: 'default::g_bigint' is a global of type bigint, which takes a JSON integer or its text (or "
+            'null), not the string "1.5", which is no integer',
+        ),
+    ]:
+        with pytest.raises(ValueError) as info:
+            pool.query_compiled(q, [], text)
+        assert str(info.value) == message
+    # A query reads the bigint global as the number it is.
+    plus_one = core.compile("select global g_bigint + 1", schema)
+    assert plus_one.param_names == ["__global__default::g_bigint"]
+    assert (await pool.query_compiled(plus_one, [Decimal("12345678901234567890")])).to_list() == [
+        (Decimal("12345678901234567891"),)
+    ]

@@ -343,14 +343,55 @@ async def test_cancelled_statement_leaves_only_rollback(pg_dsn):
     await tx.rollback()
     with pytest.raises(ZorvaPgconError):
         await tx.rollback()
-    # The pool opened a fresh connection in place of the busy one, whose
-    # backend went away without keeping the insert.
+    # Rolled back on its own connection, which serves on: the insert was not kept.
     assert await pool.query("SELECT count(*) FROM s", []) == [0]
-    for _ in range(200):
-        if await _backends_of(pool, pid) == 0:
-            break
-        await asyncio.sleep(0.05)
-    assert await _backends_of(pool, pid) == 0
+    assert await pool.query("SELECT pg_backend_pid()", []) == [pid]
+
+
+async def _give_up(way, work):
+    """Runs `work` until it is cancelled as `way` cancels it, and forgets how it ended."""
+    try:
+        if way == "wait_for":
+            await asyncio.wait_for(work(), 0.3)
+        elif way == "timeout":
+            async with asyncio.timeout(0.3):
+                await work()
+        else:
+
+            async def sibling_fails():
+                await asyncio.sleep(0.3)
+                raise KeyError("a sibling failed")
+
+            async with asyncio.TaskGroup() as group:
+                group.create_task(work())
+                group.create_task(sibling_fails())
+    except (TimeoutError, ExceptionGroup):
+        pass
+    else:
+        raise AssertionError("the work was not given up")
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("way", ["wait_for", "timeout", "task_group"])
+async def test_a_dropped_transaction_whose_statement_was_cancelled_is_rolled_back_at_once(pg_dsn, way):
+    # A statement stopped inside a transaction that its caller then drops, unended, as a
+    # timeout or a failing task group leaves it: the connection goes back rolled back,
+    # at once, and serves the next caller of a pool of one.
+    pool = await pgcon_connect(pg_dsn, 1)
+    await pool.batch_execute("CREATE TABLE s (id int8)")
+    [pid] = await pool.query("SELECT pg_backend_pid()", [])
+
+    async def work():
+        tx = await pool.transaction("read_committed")
+        await tx.execute("INSERT INTO s VALUES (1)", [])
+        await tx.execute("SELECT pg_sleep(30)", [])
+
+    await _give_up(way, work)
+    started = asyncio.get_running_loop().time()
+    assert await pool.query("SELECT pg_backend_pid()", []) == [pid]
+    assert asyncio.get_running_loop().time() - started < 0.1
+    assert await pool.query("SELECT count(*) FROM s", []) == [0]
+    assert await pool.query("SELECT count(*) FROM pg_stat_activity WHERE state LIKE 'idle in transaction%'", []) == [0]
 
 
 @pytest.mark.asyncio

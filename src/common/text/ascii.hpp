@@ -18,6 +18,17 @@ constexpr int hex_value(int c) noexcept {
     return -1;
 }
 
+// Whether two texts are the same but for the case of ASCII letters (SQL's keywords and the
+// words that input functions read: NaN, Infinity).
+constexpr bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 // Space, tab, line feed, carriage return, form feed, vertical tab: white space as
 // PostgreSQL's scanner and the C locale's isspace know it.
 constexpr bool is_ascii_space(int c) noexcept {

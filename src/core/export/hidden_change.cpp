@@ -9,11 +9,22 @@
 
 namespace zorva::export_ {
 
-std::string hidden_keys(const schema::TypeDescriptor& type) {
-    std::string out;
-    for (const auto& v : type.vector_indexes) out += " - " + sql::sql_str(v.column_name());
-    for (const auto& s : type.search_indexes) out += " - " + sql::sql_str(s.column_name());
-    return out;
+std::string visible_columns_unchanged(const schema::TypeDescriptor& type) {
+    std::vector<std::string> seen;
+    std::string nulls;
+    const auto add = [&](const std::string& column) {
+        if (std::ranges::find(seen, column) != seen.end()) return;
+        seen.push_back(column);
+        nulls += fmt::format("{}{}, NULL", nulls.empty() ? "" : ", ", sql::sql_str(column));
+    };
+    for (const auto& v : type.vector_indexes) add(v.column_name());
+    for (const auto& s : type.search_indexes) add(s.column_name());
+    if (nulls.empty()) return {};
+    // The record keeps every other column's value as it is; its text writes each one with the
+    // column's own output, scale and sign included.
+    return fmt::format("jsonb_populate_record(OLD, jsonb_build_object({0}))::text = "
+                       "jsonb_populate_record(NEW, jsonb_build_object({0}))::text",
+                       nulls);
 }
 
 std::string hidden_only_change(const schema::TypeDescriptor& type, bool row_written) {
@@ -34,8 +45,7 @@ std::string hidden_only_change(const schema::TypeDescriptor& type, bool row_writ
         if (s.backend == schema::SearchBackend::Postgres) add(s.column_name(), true);
     }
     if (changed.empty()) return {};
-    const std::string keys = hidden_keys(type);
-    return fmt::format("({}) AND (to_jsonb(OLD){}) = (to_jsonb(NEW){})", changed, keys, keys);
+    return fmt::format("({}) AND {}", changed, visible_columns_unchanged(type));
 }
 
 }  // namespace zorva::export_

@@ -1,15 +1,18 @@
 #pragma once
 // A write confined to a type's hidden index columns (the vector columns an embedding worker
-// fills, the search columns): no change of the row for the type's own triggers.
+// fills, the search columns): no change of the row for the type's own triggers and signals.
 #include <string>
 
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::export_ {
 
-// " - 'name'" for each hidden column of the type's vector indexes, then its search indexes, in
-// declared order: what a row's to_jsonb loses to compare the row without them.
-std::string hidden_keys(const schema::TypeDescriptor& type);
+// The condition, in a row trigger of an UPDATE, that no column of the row but the type's hidden
+// columns (of its vector indexes, then its search indexes) changed, by each column's text: the
+// row with those columns set to null, as text, is the same on both sides. Text, not equality of
+// values, since a write that keeps a value's equality may still change it (1.0 to 1.00, 0 to -0).
+// Empty for a type without hidden columns.
+std::string visible_columns_unchanged(const schema::TypeDescriptor& type);
 
 // The condition, in a row trigger of an UPDATE, that a hidden column the table holds changed and
 // every other column kept its value; empty when the table holds no hidden column. Before the row

@@ -18,12 +18,10 @@ std::vector<DeletionTriggerInfo> signal_trigger_infos(const schema::SchemaDescri
         const std::string events = event_words(on);
 
         // The hidden index columns change without the row changing.
-        const std::string hidden = hidden_keys(t);
+        const std::string unchanged = visible_columns_unchanged(t);
         std::string guard;
-        if ((on & schema::kOnUpdate) != 0 && !hidden.empty()) {
-            guard = fmt::format(
-                "    IF TG_OP = 'UPDATE' AND (to_jsonb(OLD){0}) = (to_jsonb(NEW){0}) THEN\n        RETURN NULL;\n    END IF;\n",
-                hidden);
+        if ((on & schema::kOnUpdate) != 0 && !unchanged.empty()) {
+            guard = fmt::format("    IF TG_OP = 'UPDATE' AND {} THEN\n        RETURN NULL;\n    END IF;\n", unchanged);
         }
         const std::string body = fmt::format(
             "{}    INSERT INTO _zorva.\"SignalOutbox\" (type_name, operation, old_row, new_row)\n    VALUES (\n        {},\n"

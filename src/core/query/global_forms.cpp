@@ -52,7 +52,7 @@ constexpr std::array<Scalar, 17> kScalars{{
     {"float32", Json::Number},
     {"float64", Json::Number},
     {"decimal", Json::NumberOrString},
-    {"bigint", Json::NumberOrString},
+    {"bigint", Json::IntegerOrString},
     {"json", Json::Any},
 }};
 
@@ -173,6 +173,13 @@ bool fits(const GlobalForm& form, const Found& found) {
         }
         case Json::Number: return found.kind == Found::Kind::Number;
         case Json::NumberOrString: return found.kind == Found::Kind::Number || found.kind == Found::Kind::String;
+        case Json::IntegerOrString: {
+            // Any size, but no digits after the point once read: 1e2 is one, 1.0 is not.
+            if (found.kind == Found::Kind::String) return true;
+            if (found.kind != Found::Kind::Number) return false;
+            const auto numeric = pg_input::read_numeric(found.text);
+            return numeric && numeric->scale == 0;
+        }
     }
     return false;
 }
@@ -200,8 +207,11 @@ std::optional<std::string> refused_by_scalar(const GlobalForm& form, const Found
         return why ? std::optional(as(fmt::format("which bytea refuses: it holds {}", *why))) : std::nullopt;
     }
     if (scalar == "decimal" || scalar == "bigint") {
-        if (const auto numeric = pg_input::read_numeric(*text); numeric && !numeric->fits) {
-            return as("which is out of range for PostgreSQL's numeric");
+        const auto numeric = pg_input::read_numeric_input(*text);
+        if (!numeric) return as("which is no number");
+        if (!numeric->fits) return as("which is out of range for PostgreSQL's numeric");
+        if (scalar == "bigint" && (numeric->kind != pg_input::NumericInput::Kind::Number || numeric->scale != 0)) {
+            return as("which is no integer");
         }
         return std::nullopt;
     }
@@ -224,6 +234,7 @@ std::string expected(const GlobalForm& form, bool plural) {
             return fmt::format("{} from {} to {}", plural ? "integers" : "a JSON integer", form.min, form.max);
         case Json::Number: return plural ? "numbers" : "a JSON number";
         case Json::NumberOrString: return plural ? "numbers or their text" : "a JSON number or its text";
+        case Json::IntegerOrString: return plural ? "integers or their text" : "a JSON integer or its text";
     }
     return {};
 }

@@ -4,9 +4,10 @@
 // each one's value, and the check of a globals text against them before the
 // statement runs: a name no plain global has, or a value the database would
 // read as something else or refuse half-way (a list for a str global, a
-// fraction for an int32 one, U+0000 or half a surrogate pair in any text, a
-// number beyond numeric's range, a uuid or date that is none, a label its
-// enum lacks, bytes that bytea's input cannot read), is the caller's mistake.
+// fraction for an int32 or bigint one, U+0000 or half a surrogate pair in any
+// text, a number beyond numeric's range or a decimal that is no number, a
+// uuid or date that is none, a label its enum lacks, bytes that bytea's input
+// cannot read), is the caller's mistake.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,6 +30,7 @@ struct GlobalForm {
         Integer,          // within the bounds below
         Number,           // floats
         NumberOrString,   // decimals, written as numbers or as their text
+        IntegerOrString,  // bigints: integers of any size, written as numbers or as their text
     };
     std::string name;  // qualified, as the JSON names it
     std::string type;  // as the schema declares it

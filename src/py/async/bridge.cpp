@@ -6,6 +6,7 @@
 #include <asio/post.hpp>
 
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -91,6 +92,8 @@ struct Names {
     PyObject* add_note;
     PyObject* notes;          // "__notes__"
     PyObject* log_traceback;  // asyncio.Future's "_log_traceback"
+    PyObject* stop_slot;
+    PyObject* cancel;
 };
 
 // How long a future whose cancellation was refused waits for the server to
@@ -123,11 +126,14 @@ PyMethodDef late_exception_def = {"exception", late_exception, METH_NOARGS,
                                   "The exception; CancelledError with a note when the future was cancelled once "
                                   "it held its result, before its awaiting task resumed."};
 constexpr const char* kLateSlot = "_zorva_late";
+// The timer that ends a future whose stop the server leaves unanswered
+// (kStopWaitSeconds), while it runs.
+constexpr const char* kStopSlot = "_zorva_stop";
 
 // The subclass of asyncio.Future with asking_cancel, made once.
 PyObject* make_asking_type(PyObject* future_type) {
     PyObject* bases = PyTuple_Pack(1, future_type);
-    PyObject* slots = Py_BuildValue("(s)", kLateSlot);
+    PyObject* slots = Py_BuildValue("(ss)", kLateSlot, kStopSlot);
     PyObject* dict = PyDict_New();
     PyObject* made = nullptr;
     if (bases != nullptr && slots != nullptr && dict != nullptr && PyDict_SetItemString(dict, "__slots__", slots) == 0) {
@@ -206,19 +212,47 @@ const Names* names() {
         PyUnicode_InternFromString("add_note"),
         PyUnicode_InternFromString("__notes__"),
         PyUnicode_InternFromString("_log_traceback"),
+        PyUnicode_InternFromString(kStopSlot),
+        PyUnicode_InternFromString("cancel"),
     };
     if (!n->done || !n->set_result || !n->set_exception || !n->loop_kw || !n->get_loop || !n->call_later ||
-        !n->add_note || !n->notes || !n->log_traceback || !n->late_slot) {
+        !n->add_note || !n->notes || !n->log_traceback || !n->late_slot || !n->stop_slot || !n->cancel) {
         return nullptr;  // out of memory; the partial set is leaked with the error
     }
     cached = n;
     return cached;
 }
 
+// The timer of a future made to ask, which holds the future (its callback is
+// bound to it) and, through the exception the future ends with, the frames
+// of whoever awaited it, with what they hold (a transaction, and so its
+// connection): it goes as soon as the outcome is known. Holding the lock.
+// Stop timers set and not yet dropped, in every loop of the process (under the
+// lock): while there are none, a settled future has none to drop, which saves
+// every call the failed lookup of an empty slot.
+std::size_t stop_timers = 0;
+
+void drop_stop_timer(PyObject* future) {
+    if (stop_timers == 0) return;
+    const Names* n = names();
+    if (n == nullptr || !Py_IS_TYPE(future, reinterpret_cast<PyTypeObject*>(n->asking_type))) return;
+    PyObject* timer = PyObject_GetAttr(future, n->stop_slot);
+    if (timer == nullptr) {
+        PyErr_Clear();  // none runs
+        return;
+    }
+    --stop_timers;
+    PyObject* done = PyObject_CallMethodNoArgs(timer, n->cancel);
+    Py_XDECREF(done);
+    Py_DECREF(timer);
+    if (done == nullptr || PyObject_DelAttr(future, n->stop_slot) != 0) PyErr_WriteUnraisable(future);
+}
+
 // Ends a future whose statement the server was asked to stop and did not
 // answer for: what the statement did is unknown. The hub then tells the
 // future's task, which is cancelled.
 PyObject* unanswered_stop(PyObject* future, PyObject*) {
+    drop_stop_timer(future);
     if (future_pending(future)) {
         (void)raise_cancelled(fmt::format("the server did not answer within {:g} seconds of the request to stop the "
                                           "statement: whether it took effect is unknown",
@@ -289,7 +323,14 @@ PyObject* asking_cancel(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
         // The server is asked to stop the statement, and answers at once when
         // it is there to answer. One that does not (a link gone silent) must
         // not hold the caller: past kStopWait the future ends cancelled after
-        // all, its task with it.
+        // all, its task with it. A cancel() repeated meanwhile keeps the
+        // first one's timer.
+        if (PyObject* running = PyObject_GetAttr(self, n->stop_slot)) {
+            Py_DECREF(running);
+            Py_DECREF(loop);
+            Py_RETURN_FALSE;
+        }
+        PyErr_Clear();
         PyObject* forced = PyCFunction_New(&unanswered_stop_def, self);
         PyObject* delay = forced == nullptr ? nullptr : PyFloat_FromDouble(kStopWaitSeconds);
         PyObject* handle = delay == nullptr ? nullptr
@@ -298,7 +339,10 @@ PyObject* asking_cancel(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
         Py_XDECREF(forced);
         Py_DECREF(loop);
         if (handle == nullptr) return nullptr;
+        const int kept = PyObject_SetAttr(self, n->stop_slot, handle);
         Py_DECREF(handle);
+        if (kept != 0) return nullptr;
+        ++stop_timers;
         Py_RETURN_FALSE;
     }
     Py_DECREF(loop);
@@ -361,6 +405,7 @@ struct Delivery final : LoopWork {
         if (future == nullptr) return;  // cancelled meanwhile; already let go
         state->hub->unwatch(future);
         deliver_outcome(future, state->context.get(), error, completion);
+        drop_stop_timer(future);
         state->drop_python();
     }
 
@@ -488,6 +533,7 @@ void settle(PyObject* future, PyObject* result) {
         if (outcome == nullptr) PyErr_WriteUnraisable(future);
     }
     Py_XDECREF(outcome);
+    drop_stop_timer(future);
 }
 
 PyRef running_loop() {

@@ -130,10 +130,21 @@ constexpr std::string_view kPutDoc =
     "converted as a query parameter would be.\n\n"
     "When a cache_get of `key` in this process missed and one of `tags` has been\n"
     "evicted (or the cache cleared) since, the rows may be older than the write\n"
-    "that evicted it, and nothing is stored. Nor is anything stored for a RowSet\n"
-    "read inside a transaction: it may hold writes that are rolled back, which no\n"
-    "notification ever evicts. Nor when the cache is too full for the entry beside\n"
-    "the room it keeps for evictions; none of these raises.";
+    "that evicted it, and nothing is stored: for a read of up to 5 minutes,\n"
+    "whatever the number of other misses. A miss that no put follows (its read\n"
+    "failed) cannot be told from a read still under way, so for 5 minutes it\n"
+    "holds back the key's puts where one of their tags was evicted since, and so\n"
+    "does a cache_get that misses between a put and the next write. Past 65,536\n"
+    "misses within those 5 minutes (reads failing through a database outage pile\n"
+    "up so), the oldest stand for every key: then any key's put is held back\n"
+    "where one of its tags was evicted since those misses, not only the key's\n"
+    "own. The invalidation worker clears the cache when it reconnects after an\n"
+    "outage, which evicts every tag, so after an outage the cache may store\n"
+    "nothing for up to 5 minutes.\n\n"
+    "Nor is anything stored for a RowSet read inside a transaction: it may hold\n"
+    "writes that are rolled back, which no notification ever evicts. Nor when the\n"
+    "cache is too full for the entry beside the room it keeps for evictions; none\n"
+    "of these raises.";
 
 void cache_put(PyObject*, const CallArgs& call) {
     auto [key, tags, rows] = kPut.bind(call, text, seq(text), rows_of);

@@ -18,6 +18,7 @@
 #include "core/analyze/coarse_grained.hpp"
 #include "core/query/error_class.hpp"
 #include "py/async/bridge.hpp"
+#include "py/pgcon/given_up.hpp"
 #include "py/pgcon/pool.hpp"
 #include "py/pgcon_errors.hpp"
 #include "py/query/compiled_query.hpp"
@@ -220,8 +221,8 @@ CompiledCall bind_compiled_call(const Signature& signature, const CallArgs& call
 
 std::vector<Callable> pool_compiled_methods() {
     return {
-        method<&query_compiled>(kQueryCompiled, kQueryCompiledDoc),
-        method<&execute_compiled>(kExecuteCompiled, kExecuteCompiledDoc),
+        method<&query_compiled>(kQueryCompiled, with_cancel_rules(kQueryCompiledDoc, Sent::Alone)),
+        method<&execute_compiled>(kExecuteCompiled, with_cancel_rules(kExecuteCompiledDoc, Sent::Alone)),
         method<&analyze_compiled>(kAnalyzeCompiled, kAnalyzeCompiledDoc),
     };
 }

@@ -42,6 +42,11 @@ inline void if_cancelled_after(const pgcon::SendGatePtr& gate, Sent sent) {
     if (gate) async::note_if_cancelled_after(completed_note(sent));
 }
 
+// `doc` followed by what cancelling a call of the kind `sent` does and what
+// its note says (the README's table, in the same words), for help() to show;
+// made once per docstring and kept for the life of the process.
+std::string_view with_cancel_rules(std::string_view doc, Sent sent);
+
 // Sets the call's CancelledError with its note; returns null.
 inline PyObject* raise_stopped(pgcon::SendGate& gate, Sent sent, const pgcon::Error* error) {
     return async::raise_cancelled(stop_note(gate, sent, error));

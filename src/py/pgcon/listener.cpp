@@ -313,8 +313,8 @@ void add_listener(PyObject* module) {
         .methods =
             {
                 method<&add_listener_method>(kAddListener, kAddListenerDoc),
-                method<&execute>(kExecute, kExecuteDoc),
-                method<&query_named>(kQueryNamed, kQueryNamedDoc),
+                method<&execute>(kExecute, with_cancel_rules(kExecuteDoc, Sent::Alone)),
+                method<&query_named>(kQueryNamed, with_cancel_rules(kQueryNamedDoc, Sent::Alone)),
             },
     };
     add_class<ListenerClass>(module, spec);

@@ -227,10 +227,10 @@ void add_pool(PyObject* module) {
             .attributes = {},
             .methods =
                 {
-                    method<&query>(kQuery, kQueryDoc),
-                    method<&execute>(kExecute, kExecuteDoc),
-                    method<&query_named>(kQueryNamed, kQueryNamedDoc),
-                    method<&batch_execute>(kBatchExecute, kBatchExecuteDoc),
+                    method<&query>(kQuery, with_cancel_rules(kQueryDoc, Sent::Alone)),
+                    method<&execute>(kExecute, with_cancel_rules(kExecuteDoc, Sent::Alone)),
+                    method<&query_named>(kQueryNamed, with_cancel_rules(kQueryNamedDoc, Sent::Alone)),
+                    method<&batch_execute>(kBatchExecute, with_cancel_rules(kBatchExecuteDoc, Sent::Alone)),
                     method<&refresh_types>(kRefreshTypes, kRefreshTypesDoc),
                 },
         };

@@ -55,10 +55,9 @@ struct TxState {
     // The open transaction; empty for good once commit or rollback took it.
     // Guarded by the mutex.
     std::optional<PgTransaction> slot;
-    // The statement whose task was cancelled while it ran, leaving the
-    // connection in the middle of its command: nothing more can be sent on
-    // it, and ending the transaction closes it instead (the server then rolls
-    // back). Guarded by the mutex.
+    // The statement that a stop reached while it ran, or whose task was
+    // cancelled in the middle of its command: the transaction takes no more
+    // statements, and only a rollback ends it. Guarded by the mutex.
     std::optional<std::string> interrupted;
 };
 using TxPtr = std::shared_ptr<TxState>;
@@ -88,7 +87,7 @@ Error interrupted_error(std::string_view sql) {
         shown = shown.substr(0, end);
     }
     return Error::message(fmt::format(
-        "the transaction's connection is unusable: the statement {}{} was cancelled while it ran; "
+        "the transaction takes no more statements: the statement {}{} was cancelled while it ran; "
         "roll the transaction back",
         text::quoted(shown), cut ? "..." : ""));
 }
@@ -100,8 +99,8 @@ asio::awaitable<std::expected<PgTransaction, Error>> begin_task(pgcon::PgPool po
 }
 
 // Notes the running statement when its task unwinds (it was cancelled) while
-// the connection is in the middle of the statement's command. Lives inside
-// the mutex's hold.
+// the connection is in the middle of the statement's command, or when a stop
+// reached one of its commands. Lives inside the mutex's hold.
 class InterruptWatch {
 public:
     InterruptWatch(TxState& tx, std::string sql) : tx_(tx), sql_(std::move(sql)) {}
@@ -112,8 +111,9 @@ public:
         tx_.interrupted = std::move(sql_);
     }
     void finished() noexcept { finished_ = true; }
-    // The caller gave up once the statement was out and the server was asked
-    // to stop it: the connection takes nothing more.
+    // The caller gave up while a command of the statement ran, and the
+    // server was asked to stop it: whatever it did, the request may yet
+    // reach a later statement, so the transaction takes no more.
     void stopped() {
         finished_ = true;
         if (tx_.slot) tx_.interrupted = std::move(sql_);
@@ -139,11 +139,14 @@ asio::awaitable<Outcome<Reply>> statement_task(TxPtr tx, runtime::AsyncMutex::Ti
     const auto gate = request.gate;
     pgcon::Timing timing;
     auto reply = co_await tx->slot->execute(std::move(request), metrics ? &timing : nullptr);
-    if (gate && gate->stop_asked()) {
+    // A stop can reach a command only while it runs: what stands now stands
+    // for good, whenever the caller gives up.
+    if (tx->slot->client().stop_reached()) {
         watch.stopped();
     } else {
         watch.finished();
     }
+    if (gate) gate->left_transaction_open(tx->slot->takes_statements());
     if (metrics && !stopped_for_caller(gate)) metrics->observe(timing, reply);
     if (!reply) co_return std::unexpected(Failure(std::move(reply.error())));
     co_return std::move(*reply);
@@ -162,12 +165,18 @@ asio::awaitable<Outcome<void>> end_task(TxPtr tx, runtime::AsyncMutex::Ticket pl
     }
     if (!taken) co_return std::unexpected(Failure(Closed{}));
     if (interrupted) {
-        // Nothing can be sent on the connection: the pool closes it (and
-        // cancels the statement still running there), which ends the
-        // transaction on the server without its writes.
-        taken.reset();
-        if (ending == Ending::Rollback) co_return Outcome<void>();
-        co_return std::unexpected(Failure(interrupted_error(*interrupted)));
+        // Never committed. Rolled back here once the stop can reach nothing
+        // more; given back, the pool does the same, or closes a connection
+        // left in the middle of a command (the server then rolls back).
+        if (ending == Ending::Commit) {
+            taken.reset();
+            co_return std::unexpected(Failure(interrupted_error(*interrupted)));
+        }
+        const bool settled = co_await taken->client().settle_stop();
+        if (!settled) {
+            taken.reset();
+            co_return Outcome<void>();
+        }
     }
     // The server would answer with a warning alone: a commit reported done
     // after a ROLLBACK of the caller's own, or a rollback after a COMMIT.
@@ -407,12 +416,12 @@ void add_transaction(PyObject* module) {
         .attributes = {},
         .methods =
             {
-                method<&query>(kQuery, kQueryDoc),
-                method<&execute>(kExecute, kExecuteDoc),
-                method<&query_compiled>(kQueryCompiled, kQueryCompiledDoc),
-                method<&execute_compiled>(kExecuteCompiled, kExecuteCompiledDoc),
-                method<&batch_execute>(kBatchExecute, kBatchExecuteDoc),
-                method<&commit>(kCommit, kCommitDoc),
+                method<&query>(kQuery, with_cancel_rules(kQueryDoc, Sent::InTransaction)),
+                method<&execute>(kExecute, with_cancel_rules(kExecuteDoc, Sent::InTransaction)),
+                method<&query_compiled>(kQueryCompiled, with_cancel_rules(kQueryCompiledDoc, Sent::InTransaction)),
+                method<&execute_compiled>(kExecuteCompiled, with_cancel_rules(kExecuteCompiledDoc, Sent::InTransaction)),
+                method<&batch_execute>(kBatchExecute, with_cancel_rules(kBatchExecuteDoc, Sent::InTransaction)),
+                method<&commit>(kCommit, with_cancel_rules(kCommitDoc, Sent::Commit)),
                 method<&rollback>(kRollback, kRollbackDoc),
             },
     };

@@ -53,6 +53,39 @@ TEST(PgInput, NumericKeepsTheDigitsTheTextWrites) {
     }
 }
 
+TEST(PgInput, NumericInputReadsEveryFormNumericHas) {
+    using Kind = zorva::pg_input::NumericInput::Kind;
+    struct Case {
+        const char* text;
+        Kind kind;
+        std::int64_t scale;
+        bool fits;
+    };
+    for (const auto& [text, kind, scale, fits] : {
+             Case{" 1.50 ", Kind::Number, 2, true},
+             Case{"-1_000.000_1", Kind::Number, 4, true},
+             Case{"15_0e-1", Kind::Number, 1, true},
+             Case{"1e1_0", Kind::Number, 0, true},
+             Case{"1e131_072", Kind::Number, 0, false},
+             Case{"0x_1F", Kind::Number, 0, true},
+             Case{"-0O17", Kind::Number, 0, true},
+             Case{"0b1_01", Kind::Number, 0, true},
+             Case{"nAn", Kind::NaN, 0, true},
+             Case{"-Infinity", Kind::Infinity, 0, true},
+             Case{"+inf", Kind::Infinity, 0, true},
+         }) {
+        const auto input = zorva::pg_input::read_numeric_input(text);
+        ASSERT_TRUE(input) << text;
+        EXPECT_EQ(input->kind, kind) << text;
+        EXPECT_EQ(input->scale, scale) << text;
+        EXPECT_EQ(input->fits, fits) << text;
+    }
+    for (const char* refused : {"", "abc", "1.5x", "-NaN", "infinite", "1__0", "_1", "1_", "1_.5", "1._5", "1e_5",
+                                "0x", "0x_", "0x1G", "0b2", "0o8", "0x1.5", "1 0", "+-1", "1e"}) {
+        EXPECT_FALSE(zorva::pg_input::read_numeric_input(refused)) << refused;
+    }
+}
+
 TEST(PgInput, ByteaRefusesOnlyBrokenHexAndEscapes) {
     for (const char* text : {"", "abc", "\\x", "\\x00", "\\xAbCd", "\\x 00 ff ", "\\x00\n11\t22\r33",
                              "\\\\", "\\000", "\\377", "\\1234", "a\\\\\\101b", "\xc3\xa9"}) {

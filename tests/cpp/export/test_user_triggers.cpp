@@ -170,9 +170,11 @@ TypeDescriptor indexed(std::string name) {
     return t;
 }
 
+// Compared by text, each hidden column (named once) set to null on both sides.
 const std::string kOthersEqual =
-    "(to_jsonb(OLD) - '__vector__' - '__vector_img__' - '__vector__' - '__search_body__' - '__search__') = "
-    "(to_jsonb(NEW) - '__vector__' - '__vector_img__' - '__vector__' - '__search_body__' - '__search__')";
+    "jsonb_populate_record(OLD, jsonb_build_object('__vector__', NULL, '__vector_img__', NULL, '__search_body__', "
+    "NULL, '__search__', NULL))::text = jsonb_populate_record(NEW, jsonb_build_object('__vector__', NULL, "
+    "'__vector_img__', NULL, '__search_body__', NULL, '__search__', NULL))::text";
 // Before the row is written NEW holds no generated search value: only one of its own counts.
 const std::string kBeforeGuard =
     "\tIF (OLD.\"__vector__\" IS DISTINCT FROM NEW.\"__vector__\" OR OLD.\"__vector_img__\" IS DISTINCT FROM "
@@ -252,8 +254,9 @@ TEST(SignalTriggers, MergedEventsGuardAndText) {
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged, signal_trigger_infos(schema_of({once})));
     const std::string body =
-        "    IF TG_OP = 'UPDATE' AND (to_jsonb(OLD) - '__vector__' - '__search_body__') = (to_jsonb(NEW) - '__vector__' - "
-        "'__search_body__') THEN\n        RETURN NULL;\n    END IF;\n"
+        "    IF TG_OP = 'UPDATE' AND jsonb_populate_record(OLD, jsonb_build_object('__vector__', NULL, '__search_body__', "
+        "NULL))::text = jsonb_populate_record(NEW, jsonb_build_object('__vector__', NULL, '__search_body__', "
+        "NULL))::text THEN\n        RETURN NULL;\n    END IF;\n"
         "    INSERT INTO _zorva.\"SignalOutbox\" (type_name, operation, old_row, new_row)\n    VALUES (\n"
         "        'default::Do''c',\n        TG_OP,\n"
         "        CASE WHEN TG_OP IN ('UPDATE', 'DELETE') THEN to_jsonb(OLD) ELSE NULL END,\n"

@@ -31,7 +31,7 @@ SchemaDescriptor clinic() {
         global("fee", "decimal"),          global("weight", "float64"),   global("wards", "array<str>"),
         global("rooms", "array<Room>"),    global("shift", "clinic::Shift"), global("settings", "json"),
         global("room", "Room"),            global("badge", "std::uuid"),  global("shifts", "array<Shift>"),
-        global("photo", "bytes"),          global("photos", "array<std::bytes>"),
+        global("photo", "bytes"),          global("photos", "array<std::bytes>"), global("visits", "bigint"),
     };
     GlobalDescriptor computed = global("today", "cal::local_date");
     computed.computed_expr = "cal::to_local_date(datetime_current(), 'UTC')";
@@ -57,6 +57,9 @@ TEST(GlobalForms, ValuesOfTheSchemasGlobals) {
              R"({"clinic::badge": "{0191B5C0-0000-7000-8000-000000000000}"})",
              R"({"clinic::shift": "apr\u00e8s-midi", "clinic::shifts": ["day", null, "night"], "clinic::shifts": []})",
              R"({"clinic::photo": "\\x00 fF", "clinic::photos": ["\\x", "", null, "\\\\ \\101 x"]})",
+             R"({"clinic::fee": " -1_000.5 ", "clinic::visits": 123456789012345678901234567890})",
+             R"({"clinic::fee": "NaN", "clinic::visits": "0x1F"})",
+             R"({"clinic::fee": "-Infinity", "clinic::visits": 1.5e1})",
          }) {
         EXPECT_EQ(check_globals(text, forms.get()), std::nullopt) << text;
     }
@@ -156,6 +159,21 @@ TEST(GlobalForms, WhatIsRefusedAndWhy) {
                   "globals: 'clinic::photos' is a global of type array<std::bytes>, which takes a JSON array of "
                   "strings (or null), not an array holding the string \"\\\\400\", which bytea refuses: it holds a "
                   "backslash followed by neither a backslash nor three octal digits from 000 to 377"},
+             Case{R"({"clinic::fee": "1.5x"})",
+                  "globals: 'clinic::fee' is a global of type decimal, which takes a JSON number or its text (or "
+                  "null), not the string \"1.5x\", which is no number"},
+             Case{R"({"clinic::visits": 1.0})",
+                  "globals: 'clinic::visits' is a global of type bigint, which takes a JSON integer or its text (or "
+                  "null), not floating point `1.0`"},
+             Case{R"({"clinic::visits": "1.5"})",
+                  "globals: 'clinic::visits' is a global of type bigint, which takes a JSON integer or its text (or "
+                  "null), not the string \"1.5\", which is no integer"},
+             Case{R"({"clinic::visits": "Infinity"})",
+                  "globals: 'clinic::visits' is a global of type bigint, which takes a JSON integer or its text (or "
+                  "null), not the string \"Infinity\", which is no integer"},
+             Case{R"({"clinic::visits": true})",
+                  "globals: 'clinic::visits' is a global of type bigint, which takes a JSON integer or its text (or "
+                  "null), not a boolean"},
              Case{R"({"clinic::floor": 1, "clinic::floor": "1"})",
                   "globals: 'clinic::floor' is a global of type int16, which takes a JSON integer from -32768 to 32767 "
                   "(or null), not a string"},

@@ -57,7 +57,7 @@ ir::IrExpr json_global(std::string_view qualified, const std::string& pg_type) {
 }
 
 // The scalar types whose PostgreSQL name is fixed, without their "std::".
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kScalarPgTypes{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kScalarPgTypes{{
     {"str", "text"},
     {"bool", "boolean"},
     {"uuid", "uuid"},
@@ -69,6 +69,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kScalarP
     {"float32", "float4"},
     {"float64", "float8"},
     {"decimal", "numeric"},
+    // The numeric integer its casts and literals are, not text.
+    {"bigint", "numeric"},
     {"datetime", "timestamptz"},
     {"duration", "interval"},
     {"cal::local_date", "date"},
