@@ -112,6 +112,9 @@ LATER_STREAMS = [
     ("records", "record_check", 10),
     ("value rules", "value_rule_check", 10),
     ("rules", "rule_check", 10),
+    ("statement rows", "row_check", 10),
+    ("collections", "collection_check", 10),
+    ("quantifiers", "quantifier_check", 10),
 ]
 
 

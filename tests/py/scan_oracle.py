@@ -16,7 +16,9 @@ rows by the language's set rules, with no use of the compiler:
   empty, else its right one;
 - a boolean test over a multi-valued walk standing as a condition (a call, `in`, a
   comparison) is one answer for the object, whether some value passes, which `not` negates
-  whole; `all` holds when every value the whole walk reaches passes;
+  whole; `all` holds when every value the whole walk reaches passes; `any`/`all` over two walks
+  ask every combination of the elements they pass, the reads of one multi-valued step sharing
+  its element, and `!=` inside them compares each value (some value differs, for `any`);
 - at statement level a path from a type's name is the set of every object's values; the
   values of a statement's set are its rows;
 - aggregates skip empty values: `count` and `sum` of nothing are 0, `min`, `max` and `mean`
@@ -1754,8 +1756,9 @@ class ContentOracle:
         a shape's value keeps one answer per value; `all` and `any` over walks through several
         multi-valued steps quantify every value the whole walk reaches; at statement level,
         `array_agg` of an expression over a type's paths gathers only values, `??` beside a
-        type's path is the set of its values over every row in every form (as is the branch a
-        conditional chooses by a condition that reads no object one by one), two types' paths
+        type's path is the set of its values over every row in every form, what is built on it
+        answering for each value (as is the branch a conditional chooses by a condition that reads
+        no object one by one), two types' paths
         combine pair by pair, and a test over a type's path through a multi-valued step answers once
         per value it reaches."""
         form = self.pick(["negated", "negated", "negated", "quantified", "quantified", "array_agg", "coalesced",
@@ -1920,13 +1923,13 @@ class ContentOracle:
             name = "count" if form == "count_distinct" else form
             return Check(f"select {name}({arg})", [canonical(answer)], family="rule_coalesced")
         if form in ("compared", "condition"):
-            # A set compared with one value: one answer, whether some value compares so.
+            # What is built on the set answers for each of its values, one row each.
             k = self.literal(kind if kind == "str" else "int")
             op = self.pick(["=", ">", "<="])
-            holds = any(compare(op, v, k.ev(None)[0]) for v in values)
+            holds = [compare(op, v, k.ev(None)[0]) for v in values]
             if form == "compared":
-                return Check(f"select {coalesced} {op} {k.text}", [holds], family="rule_coalesced")
-            return Check(f"select 'y' if {coalesced} {op} {k.text} else 'n'", ["y" if holds else "n"],
+                return Check(f"select {coalesced} {op} {k.text}", holds, family="rule_coalesced")
+            return Check(f"select 'y' if {coalesced} {op} {k.text} else 'n'", ["y" if h else "n" for h in holds],
                          family="rule_coalesced")
         if form == "chosen":  # a conditional whose condition reads no object one by one: a branch's set whole
             # (The statement reads no type the condition tests one by one elsewhere: it would test
@@ -2012,6 +2015,434 @@ class ContentOracle:
         if form == "count":
             return Check(f"select count({text})", [len(answers)], family="rule_walk_values")
         return Check(f"select {text}", answers, family="rule_walk_values")
+
+    # --- a statement's rows over `??` beside a type's path, and over a call's rows --------
+    # `??` beside a type's path is that path's values over every row (the other side where
+    # there is none), and what is built on it answers for each value, one row each, unless a
+    # filter or ordering reads that type's objects one by one: each object's own then. A type's
+    # path compared with the rows of a call compares every pair; `in` the rows is per value.
+    def row_check(self) -> Check:
+        form = self.pick(["coalesced_values", "coalesced_values", "coalesced_per_object", "unpacked_pairs"])
+        return getattr(self, "row_" + form)()
+
+    def row_coalesced_values(self) -> Check:
+        kind = self.pick(["int", "int", "str"])
+        kinds = [kind] if kind == "str" else ["int", "int32"]
+        x = self.rule_root_path(kinds)
+        if x is None:
+            return self.row_coalesced_values()
+        root = x.text.split(".")[0]
+        other = self.literal(kind if kind == "str" else "int")
+        values = x.ev(self.env()) or other.ev(None)
+        coalesced = f"({x.text} ?? {other.text})"
+        k = self.literal(kind if kind == "str" else "int")
+        op = self.pick(["=", "!=", ">", "<="])
+        answers = [compare(op, v, k.ev(None)[0]) for v in values]
+        test = f"{coalesced} {op} {k.text}"
+        form = self.pick(["compared", "negated", "condition", "logic", "clauses", "two_types"])
+        if form == "compared":
+            return Check(f"select {test}", answers, family="row_coalesced_values")
+        if form == "negated":
+            return Check(f"select not ({test})", [not a for a in answers], family="row_coalesced_values")
+        if form == "condition":
+            return Check(f"select 'y' if {test} else 'n'", ["y" if a else "n" for a in answers],
+                         family="row_coalesced_values")
+        if form == "logic":
+            b = self.chance(0.5)
+            joiner = self.pick(["and", "or"])
+            rows = [(a and b) if joiner == "and" else (a or b) for a in answers]
+            return Check(f"select ({test}) {joiner} {'true' if b else 'false'}", rows, family="row_coalesced_values")
+        if form == "clauses":
+            # A filter that reads no object of the path's type one by one: `true`, or one over
+            # another type, which holds when some object of it passes.
+            other_type = self.pick([t for t in ("User", "Post", "Tag") if t != root])
+            key = KEY[other_type]
+            wanted = self.pick([o.row[key] for o in self.w.all(other_type)] + ["zz"])
+            clause, keeps = self.pick([("true", True),
+                                       (f"{other_type}.{key} = '{wanted}'",
+                                        any(o.row[key] == wanted for o in self.w.all(other_type)))])
+            return Check(f"select {test} filter {clause}", answers if keeps else [], family="row_coalesced_values")
+        y = self.rule_root_path(kinds, avoid=root)
+        if y is None:
+            return self.row_coalesced_values()
+        j = self.literal(kind if kind == "str" else "int")
+        other_values = y.ev(self.env()) or j.ev(None)
+        return Check(f"select {coalesced} {op} ({y.text} ?? {j.text})",
+                     cross(lambda a, c: compare(op, a, c), values, other_values), family="row_coalesced_values")
+
+    def row_coalesced_per_object(self) -> Check:
+        t = self.pick(["User", "User", "Post", "Comment", "Tag"])
+        kind = self.pick(["int", "str"])
+        x = self.path(t, ["int", "int32"] if kind == "int" else ["str"], depth=self.pick([0, 0, 1, 2]))
+        if x is None:
+            return self.row_coalesced_per_object()
+        other = self.literal(kind if kind == "str" else "int")
+        key = KEY[t]
+        objs = self.w.all(t)
+
+        def own(o: Obj) -> list:
+            return x.ev(Env(self.w, o)) or other.ev(None)
+
+        value = f"{t}{x.text} ?? {other.text}"
+        fn = lambda v: v  # noqa: E731
+        if kind == "int" and self.chance(0.4):
+            value, fn = f"({value}) + 1", (lambda v: v + 1)
+        if self.chance(0.5):
+            o = self.pick(objs)
+            return Check(f"select {value} filter {t}.{key} = '{o.row[key]}'", [canonical(fn(v)) for v in own(o)],
+                         family="row_coalesced_per_object")
+        desc = self.chance(0.5)
+        objs = sorted(objs, key=lambda o: o.row[key], reverse=desc)
+        rows = [canonical(fn(v)) for o in objs for v in own(o)]
+        # The values one object reaches through a multi-valued step come in no order of their own.
+        return Check(f"select {value} order by {t}.{key}{' desc' if desc else ''}", rows, ordered=x.card != "many",
+                     family="row_coalesced_per_object")
+
+    def row_unpacked_pairs(self) -> Check:
+        kind = self.pick(["int", "int", "str"])
+        x = self.rule_root_path([kind] if kind == "str" else ["int", "int32"])
+        if x is None:
+            return self.row_unpacked_pairs()
+        pool = [1, 7, 10, 19, 25, 30, 41] if kind == "int" else list(NAMES) + ["Hello", "red", "x"]
+        items = self.r.sample(pool, self.r.randint(0, 3))
+        array = f"array_unpack(<array<{VEXL_TYPE[kind]}>>[{', '.join(lit(v, kind).text for v in items)}])"
+        values = x.ev(self.env())
+        op = self.pick(["=", "!=", "<", ">=", "in", "not in"])
+        if op in ("in", "not in"):  # the rows `in` tests against are whole for each value
+            return Check(f"select {x.text} {op} {array}", [(v in items) != (op == "not in") for v in values],
+                         family="row_unpacked_pairs")
+        if self.chance(0.5):
+            text, rows = f"{x.text} {op} {array}", cross(lambda a, b: compare(op, a, b), values, items)
+        else:
+            text, rows = f"{array} {op} {x.text}", cross(lambda a, b: compare(op, a, b), items, values)
+        if self.chance(0.3):
+            text, rows = f"not ({text})", [not v for v in rows]
+        return Check(f"select {text}", rows, family="row_unpacked_pairs")
+
+    # --- arrays and tuples with an element that has no value ------------------------------
+    # An array or tuple with an element that has no value (a parameter bound to None, the empty
+    # set, a binding of it, a sub-select that finds none, a property that is missing) has no
+    # value: a statement of it gives no row, a call of it or an element read off it has none,
+    # `??` gives the other side; a list bound whole as one parameter keeps its missing element.
+    def collection_check(self) -> Check:
+        kind = self.pick(["int", "str"])
+        t = VEXL_TYPE[kind]
+        bindings = []
+
+        def element():
+            form = self.pick(["lit", "lit", "absent", "empty", "subselect", "binding"])
+            if form == "lit":
+                x = self.literal(kind)
+                return x.text, x.ev(None)[0]
+            if form == "absent":
+                return absent(kind).text, None
+            if form == "empty":
+                return f"<{t}>{{}}", None
+            if form == "subselect":
+                who = self.pick(list(NAMES) + ["zz"])
+                prop = "age" if kind == "int" else "email"
+                found = [o.row[prop] for o in self.w.all("User") if o.row["name"] == who]
+                return f"(select User filter .name = '{who}').{prop}", found[0] if found else None
+            name = f"b{len(bindings)}"
+            bound = self.pick([f"<{t}>{{}}", self.literal(kind).text])
+            bindings.append(f"{name} := {bound}")
+            return name, None if bound.endswith("{}") else (int(bound) if kind == "int" else bound[1:-1])
+
+        tuple_form = self.chance(0.35)
+        # A tuple has two elements at least: `(x)` is x itself.
+        elements = [element() for _ in range(self.r.randint(2 if tuple_form else 1, 3))]
+        texts = [e[0] for e in elements]
+        values = [e[1] for e in elements]
+        whole = None if any(v is None for v in values) else values
+        prefix = f"with {', '.join(bindings)} " if bindings else ""
+        built = f"({', '.join(texts)})" if tuple_form else f"[{', '.join(texts)}]"
+        uses = ["value", "element", "length"] if tuple_form else ["value", "element", "length", "coalesce", "unpack"]
+        use = self.pick(uses)
+        if use == "value":
+            return Check(f"{prefix}select {built}", [canonical(whole)] if whole is not None else [],
+                         keeps_none=True, family="collection_value")
+        if use == "element":
+            at = self.r.randrange(len(values))
+            q = f"{prefix}select {built}.{at}" if tuple_form else f"{prefix}select {built}[{at}]"
+            return Check(q, [canonical(whole[at])] if whole is not None else [], keeps_none=True,
+                         family="collection_element")
+        if use == "length":
+            if tuple_form:  # a tuple's length is the count of one tuple
+                return Check(f"{prefix}select count({built})", [1 if whole is not None else 0],
+                             family="collection_length")
+            return Check(f"{prefix}select len({built})", [len(whole)] if whole is not None else [], keeps_none=True,
+                         family="collection_length")
+        if use == "coalesce":
+            k = self.literal(kind)
+            chosen = whole if whole is not None else [k.ev(None)[0]]
+            return Check(f"{prefix}select {built} ?? [{k.text}]", [canonical(chosen)], family="collection_coalesce")
+        return Check(f"{prefix}select array_unpack({built})", [canonical(v) for v in whole or []],
+                     family="collection_unpack")
+
+    # --- quantifiers over walks ------------------------------------------------------------
+    def quantifier_check(self) -> Check:
+        """`any` and `all` at statement level over a type's path (negated or not) and over two
+        types' paths pair by pair; `any`, `all` and conditions over two walks from an object,
+        the reads of one multi-valued step sharing its element (walks with the first step in
+        common or not, through one or two multi-valued steps); `!=` and `?!=` over every shape
+        of walk inside `any`, `all` and `not` and standing alone, with a value and with a
+        missing one; `not in` a sub-select that gives nothing; and aggregates of nothing inside
+        tuples, arrays and free objects."""
+        form = self.pick(["type_path", "type_path", "two_types", "walks", "walks", "walks", "walks_condition",
+                          "unequal", "unequal", "unequal", "empty_subselect", "nothing", "nothing"])
+        return getattr(self, "quantified_" + form)()
+
+    # The walks of one value each, or several: a relative path from a type, through one step or
+    # two, to a property of `kinds`: (its steps, its property, its text, whether it is many).
+    def quantified_walk(self, t: str, kinds, pattern: str = r".*") -> tuple[tuple, str, str, bool] | None:
+        options = [(steps, prop) for steps, end in self.steps_from(t, 2)
+                   if re.fullmatch(pattern, ".".join(s.kind for s in steps))
+                   for prop, (kind, _) in self.w.types[end].props.items() if kind in kinds and prop != "id"]
+        if not options:
+            return None
+        steps, prop = self.pick(options)
+        text = "".join(s.text() for s in steps) + f".{prop}"
+        return steps, prop, text, any(s.kind in ("multi", "back") for s in steps)
+
+    def quantified_type_path(self) -> Check:
+        """`select any(T.p op k)` and its neighbours: one row, quantifying the values every
+        object of T reaches (an object without one adds no answer)."""
+        kind = self.pick(["int", "int", "str"])
+        x = self.rule_root_path([kind] if kind == "str" else ["int", "int32"])
+        if x is None:
+            return self.quantified_type_path()
+        k = self.literal("str" if kind == "str" else "int")
+        op = self.pick(["=", "!=", "<", ">"])
+        answers = [compare(op, v, k.ev(None)[0]) for v in x.ev(self.env())]
+        fn = self.pick(["any", "all", "count"])
+        value = {"any": any, "all": all, "count": len}[fn](answers)
+        text = f"{fn}({x.text} {op} {k.text})"
+        if fn != "count" and self.chance(0.4):
+            text, value = f"not {text}", not value
+        if self.chance(0.25):  # beside a value of its own, as one element of a tuple
+            return Check(f"select ({text}, 1)", [canonical([value, 1])], family="quantified_type_path")
+        return Check(f"select {text}", [canonical(value)], family="quantified_type_path")
+
+    def quantified_two_types(self) -> Check:
+        """An aggregate or quantifier of a comparison of two types' paths: over every pair."""
+        kind = self.pick(["int", "str"])
+        kinds = [kind] if kind == "str" else ["int", "int32"]
+        x = self.rule_root_path(kinds)
+        y = x and self.rule_root_path(kinds, avoid=x.text.split(".")[0])
+        if x is None or y is None:
+            return self.quantified_two_types()
+        op = self.pick(["=", "!=", "<", "?="])
+        pairs = cross(lambda a, b: a == b if op == "?=" else compare(op, a, b), x.ev(self.env()), y.ev(self.env()))
+        fn = self.pick(["any", "all", "count"])
+        value = {"any": any, "all": all, "count": len}[fn](pairs)
+        return Check(f"select {fn}({x.text} {op} {y.text})", [canonical(value)], family="quantified_two_types")
+
+    def quantified_pairs(self, subject: Obj, reads: list[tuple[tuple, str]]) -> list[tuple]:
+        """Every combination of the elements the walks `reads` (steps, property) pass from
+        `subject`, the walks that share a multi-valued step (with the steps before it) sharing
+        its element: per combination, each walk's value (None where it leads to none) and
+        whether a multi-valued step led to it."""
+        fresh = iter(range(1, 1 << 30))
+
+        def one(obj, steps, prop):
+            for s in steps:  # single links only, past the last multi-valued step
+                targets = self.w.follow(obj, s.name)
+                if not targets:
+                    return None
+                obj = targets[0]
+            return obj.row.get(prop)
+
+        def first_many(steps) -> int:
+            return next((j + 1 for j, s in enumerate(steps) if s.kind in ("multi", "back")), 0)
+
+        # Each walk as (its element's level, that element, the steps left, its property, whether a
+        # multi-valued step led there); level 0 is the subject's.
+        def combine(rs):
+            at = next((i for i, r in enumerate(rs) if first_many(r[2])), None)
+            if at is None:
+                return [tuple((one(obj, steps, prop), many) for _, obj, steps, prop, many in rs)]
+            level, owner, steps = rs[at][:3]
+            prefix = steps[:first_many(steps)]
+            out = []
+            for element in walk(self.w, [owner], prefix):
+                k = next(fresh)
+                out += combine([(k, element, r[2][len(prefix):], r[3], True) if r[0] == level and
+                                r[2][:len(prefix)] == prefix else r for r in rs])
+            return out
+
+        return combine([(0, subject, steps, prop, False) for steps, prop in reads])
+
+    @staticmethod
+    def quantified_answer(op: str, a: tuple, b: tuple) -> bool | None:
+        """One combination's answer: none where an operand has no value; `?=` and `?!=` take a
+        missing written value as one, but a walk through a multi-valued step reaches only values
+        that are there."""
+        (x, x_many), (y, y_many) = a, b
+        if op in ("?=", "?!="):
+            if (x_many and x is None) or (y_many and y is None):
+                return None
+            return (x == y) == (op == "?=")
+        if x is None or y is None:
+            return None
+        return compare(op, x, y)
+
+    def quantified_walks(self) -> Check:
+        """`any`/`all` of a comparison of two walks from an object: every combination of the
+        elements they pass, paired where they share a step; `all` of none holds."""
+        t = self.pick(["User", "User", "User", "Post", "Comment"])
+        kind = self.pick(["int", "str"])
+        kinds = [kind] if kind == "str" else ["int", "int32"]
+        a = self.quantified_walk(t, kinds, r"(link\.)?(multi|back)(\.\w+)?")
+        if a is None:
+            return self.quantified_walks()
+        if self.chance(0.5):  # the same first step, or one before a multi-valued one
+            first = a[0][0]
+            b = self.quantified_walk(t, kinds, rf"{first.kind}(\.\w+)?")
+            if b is not None and b[0][0] != first:
+                b = None
+        else:
+            b = self.quantified_walk(t, kinds)
+        if b is None or b[2] == a[2]:
+            return self.quantified_walks()
+        op = self.pick(["=", "!=", "<", ">", "?=", "?!="])
+        fn = self.pick(["any", "all"])
+        if self.chance(0.5):
+            a, b = b, a
+
+        def ev(env):
+            answers = [self.quantified_answer(op, x, y)
+                       for x, y in self.quantified_pairs(env.subject, [a[:2], b[:2]])]
+            return [any(r is True for r in answers) if fn == "any" else all(r is not False for r in answers)]
+
+        x = X(f"{fn}({a[2]} {op} {b[2]})", "bool", "one", ev, fn)
+        if self.chance(0.3):
+            x = X(f"not {x.text}", "bool", "one", lambda env, x=x: [not x.ev(env)[0]], "not", (x,))
+        if self.chance(0.5):
+            return self.shape_check(t, [], x, "quantified_walks")
+        return self.shape_check(t, [("b", x)], None, "quantified_walks")
+
+    def quantified_walks_condition(self) -> Check:
+        """Two multi-valued walks compared as a filter's condition: paired as `any` pairs them,
+        `!=` as `all`; `not` negates that answer."""
+        t = self.pick(["User", "User", "Post", "Comment"])
+        kind = self.pick(["int", "str"])
+        kinds = [kind] if kind == "str" else ["int", "int32"]
+        a = self.quantified_walk(t, kinds, r"(link\.)?(multi|back)(\.\w+)?")
+        b = self.quantified_walk(t, kinds, r"(link\.)?(multi|back)(\.\w+)?")
+        if a is None or b is None or a[2] == b[2]:
+            return self.quantified_walks_condition()
+        op = self.pick(["=", "!=", "<", ">="])
+        every = op == "!="
+        negated = self.chance(0.3)
+
+        def ev(env):
+            answers = [self.quantified_answer(op, x, y)
+                       for x, y in self.quantified_pairs(env.subject, [a[:2], b[:2]])]
+            holds = all(r is not False for r in answers) if every else any(r is True for r in answers)
+            return [holds != negated]
+
+        text = f"{a[2]} {op} {b[2]}"
+        cond = X(f"not ({text})" if negated else text, "bool", "one", ev, "not" if negated else op)
+        return self.shape_check(t, [], cond, "quantified_walks_condition")
+
+    def quantified_unequal(self) -> Check:
+        """`!=` and `?!=` over a walk of every shape (one multi-valued step, a link then one, two,
+        a backlink then a multi-link): inside `any` some value differs, inside `all` every one;
+        standing alone `P != x` is `not (P = x)` and `P ?!= x` `not (P ?= x)`. A missing x: no
+        answer for `!=`, and `?!=` of it holds of each value there is."""
+        t = self.pick(["User", "User", "Post", "Comment", "Tag"])
+        kind = self.pick(["int", "str"])
+        shape = self.pick([r"multi", r"back", r"link\.multi", r"multi\.multi", r"back\.multi", r"multi\.back",
+                           r"back\.link", r"multi\.link"])
+        p = self.quantified_walk(t, [kind] if kind == "str" else ["int", "int32"], shape)
+        if p is None:
+            return self.quantified_unequal()
+        steps, prop, text, _ = p
+        missing = self.chance(0.25)
+        k = absent(kind) if missing else self.literal("str" if kind == "str" else "int")
+        op = self.pick(["!=", "?!="])
+        form = self.pick(["any", "all", "alone", "not", "value"])
+        if form == "value" and missing and op == "!=":
+            form = "alone"
+
+        def values(env):
+            return [o.row[prop] for o in walk(self.w, [env.subject], steps) if o.row.get(prop) is not None]
+
+        def ev(env):
+            vs = values(env)
+            x = None if missing else k.ev(None)[0]
+            differs = [v != x for v in vs]  # a missing x: no answer for `!=`, distinct for `?!=`
+            if form in ("any", "all"):
+                if x is None and op == "!=":
+                    return [form == "all"]
+                return [any(differs) if form == "any" else all(differs)]
+            if x is None:  # `P != x` has no answer; `P ?!= x` holds where the walk reaches a value
+                none_equal = None if op == "!=" else bool(vs)
+            else:
+                none_equal = not any(v == x for v in vs)
+            if none_equal is None:
+                return []
+            return [not none_equal] if form == "not" else [none_equal]
+
+        written = f"{text} {op} {k.text}"
+        x = X({"any": f"any({written})", "all": f"all({written})", "not": f"not ({written})"}.get(form, written),
+              "bool", "one", ev, form)
+        if form == "value":
+            return self.shape_check(t, [("b", x)], None, "quantified_unequal")
+        return self.shape_check(t, [], x, "quantified_unequal")
+
+    def quantified_empty_subselect(self) -> Check:
+        """`P not in` a sub-select that gives nothing, as `not in <T>{}`: true of each value there
+        is, no answer where there is none; standing alone, whether P reaches a value."""
+        t = self.pick(["User", "User", "Post", "Comment"])
+        kind = self.pick(["int", "str"])
+        p = self.quantified_walk(t, [kind] if kind == "str" else ["int"])
+        if p is None:
+            return self.quantified_empty_subselect()
+        steps, prop, text, _ = p
+        empty = self.pick(["(select User filter .name = 'cy').age", "(select Post filter .title = 'zz').views"]
+                          if kind == "int" else ["(select Tag filter .name = 'zz').name",
+                                                 "(select User filter .name = 'cy').email"])
+
+        def values(env):
+            return [o.row[prop] for o in walk(self.w, [env.subject], steps) if o.row.get(prop) is not None]
+
+        form = self.pick(["filter", "any", "all"])
+        ev = {"filter": lambda env: [True] if values(env) else [],
+              "any": lambda env: [bool(values(env))], "all": lambda env: [True]}[form]
+        written = f"{text} not in {empty}"
+        x = X(written if form == "filter" else f"{form}({written})", "bool", "one", ev, "not in")
+        return self.shape_check(t, [], x, "quantified_empty_subselect")
+
+    def quantified_nothing(self) -> Check:
+        """An aggregate of nothing inside a tuple or an array (one inside the other too), as a
+        free object's field, or beside an element read off the tuple: `sum` and `count` of
+        nothing are 0 and keep the value; `min`, `max` and `mean` of nothing have none, and so
+        has the tuple or array holding it, and an element read off that tuple."""
+        sources = {"<int64>{}": [], "(select User filter .name = 'zz').age": [],
+                   "(select User filter .name = 'cy').age": [o.row["age"] for o in self.w.all("User")
+                                                             if o.row["name"] == "cy" and o.row["age"] is not None],
+                   "(select User filter .name = 'ann').age": [o.row["age"] for o in self.w.all("User")
+                                                              if o.row["name"] == "ann" and o.row["age"] is not None]}
+        source = self.pick(list(sources))
+        values = sources[source]
+        name = self.pick(["max", "min", "sum", "count", "math::mean"])
+        agg = {"max": lambda: max(values) if values else None, "min": lambda: min(values) if values else None,
+               "sum": lambda: sum(values), "count": lambda: len(values),
+               "math::mean": lambda: sum(values) / len(values) if values else None}[name]()
+        text = f"{name}({source})"
+        form = self.pick(["tuple", "array", "array_in_tuple", "tuple_in_array", "element", "object"])
+        if form == "element":  # the other element of a tuple that has no value
+            return Check(f"select (a := {text}, b := 1).b", [] if agg is None else [1], family="quantified_nothing")
+        built = {"tuple": (f"({text}, 1)", lambda v: [v, 1]), "array": (f"[{text}]", lambda v: [v]),
+                 "array_in_tuple": (f"([{text}], 1)", lambda v: [[v], 1]),
+                 "tuple_in_array": (f"[({text}, 1)]", lambda v: [[v, 1]]),
+                 "object": (f"({text}, 1)", lambda v: [v, 1])}[form]
+        value = None if agg is None else built[1](agg)
+        if form == "object":
+            return Check(f"select {{ t := {built[0]}, u := 2 }}", [canonical({"t": value, "u": 2})],
+                         family="quantified_nothing")
+        return Check(f"select {built[0]}", [] if value is None else [canonical(value)], family="quantified_nothing")
 
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""

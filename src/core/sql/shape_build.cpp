@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "core/error/internal_error.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/sql/array_source.hpp"
 #include "core/sql/group.hpp"
 #include "core/sql/path_select.hpp"
@@ -95,22 +96,9 @@ ShapeNode array_node(std::string name, std::size_t position, ShapeNode element) 
     return N::Array{std::move(name), position, Box<ShapeNode>(std::move(element))};
 }
 
-namespace {
-
-// An array or a tuple that is there only when each of its elements is: the
-// shape of the array or tuple.
-const ir::IrExpr* present_collection(const ir::IrExpr& expr) {
-    const auto* ie = expr.get_if<ir::Box<ir::IrIfElse>>();
-    if (ie == nullptr || !(*ie)->else_.is<ir::IrExpr::Null>()) return nullptr;
-    const ir::IrExpr& built = (*ie)->if_;
-    return built.is<ir::IrExpr::Row>() || built.is<ir::IrExpr::Array>() ? &built : nullptr;
-}
-
-}  // namespace
-
 ShapeNode expr_shape_node(std::string name, std::size_t position, const ir::IrExpr& expr) {
     using E = ir::IrExpr;
-    if (const ir::IrExpr* built = present_collection(expr)) return expr_shape_node(std::move(name), position, *built);
+    if (const ir::IrExpr* built = ir::present_collection(expr)) return expr_shape_node(std::move(name), position, *built);
     if (const auto* u = expr.get_if<E::ObjectPathUnion>()) {
         if (u->branches.empty()) throw error::InternalError("a union has at least one branch");
         const auto* object = u->branches.front().result.get_if<ir::IrPathResult::Object>();
@@ -183,7 +171,7 @@ ShapeNode expr_shape_node(std::string name, std::size_t position, const ir::IrEx
 
 ShapeNode free_field_shape_node(std::string name, std::size_t position, const ir::IrExpr& expr) {
     using E = ir::IrExpr;
-    if (const ir::IrExpr* built = present_collection(expr)) {
+    if (const ir::IrExpr* built = ir::present_collection(expr)) {
         return free_field_shape_node(std::move(name), position, *built);
     }
     if (const auto* array = expr.get_if<E::Array>()) {
@@ -343,6 +331,8 @@ ShapeNode free_item_shape(const ir::IrFreeExpr& free, const std::vector<ir::IrCt
 
 bool is_raw_scalar(const ir::IrExpr& expr) {
     using E = ir::IrExpr;
+    // An array or tuple there only when its elements are reads as the one it is.
+    if (const ir::IrExpr* built = ir::present_collection(expr)) return is_raw_scalar(*built);
     if (const auto* boxed = expr.get_if<ir::Box<ir::IrTypeCast>>()) {
         const auto& cast = **boxed;
         if (cast.pg_type == "jsonb") return true;

@@ -2,11 +2,12 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (SELECT coalesce(bool_or("_s"."v"), false) FROM unnest(ARRAY(SELECT ("t3"."name" = ANY(ARRAY['cy'])) FROM "public"."User" AS "t1"
+    EXISTS((SELECT 1
+FROM "public"."User" AS "t1"
 JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
 JOIN "public"."User.friends" AS "t4" ON "t4"."source" = "t2"."id"
 JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
-WHERE ("t1"."id" = "t0"."id"))) AS "_s"("v"))
+WHERE (("t1"."id" = "t0"."id") AND ("t3"."name" = ANY(ARRAY['cy'])))))
 ) AS result
 FROM "public"."User" AS "t0"
 ORDER BY "t0"."name" ASC

@@ -3,10 +3,10 @@ SELECT (
     "t0"."id"::uuid,
     "t0"."name"::text,
     EXISTS((SELECT 1
-FROM "public"."User.friends" AS "t1"
-WHERE (("t1"."source" = "t0"."id") AND EXISTS((SELECT 1
-FROM "public"."User" AS "t2"
-WHERE (("t2"."id" = "t1"."target") AND (("t2"."name" = 'bob') AND ("t2"."age" = 2))))))))
+FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."id") AND (("t2"."name" = 'bob') AND ("t2"."age" = 2)))))
 ) AS result
 FROM "public"."User" AS "t0"
 ORDER BY "t0"."name" ASC

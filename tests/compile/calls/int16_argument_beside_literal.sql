@@ -1,1 +1,1 @@
-SELECT v AS result, v FROM (SELECT ARRAY[(($1)::int2 & 1), bit_count((($1)::int2 & (-1))::int4::bit(16)), bit_count((($1)::int2 & 70000)::bit(32))] AS v) AS _raw
+SELECT v AS result, v FROM (SELECT CASE WHEN ((((($1)::int2 & 1) IS NOT NULL) AND (bit_count((($1)::int2 & (-1))::int4::bit(16)) IS NOT NULL)) AND (bit_count((($1)::int2 & 70000)::bit(32)) IS NOT NULL)) THEN ARRAY[(($1)::int2 & 1), bit_count((($1)::int2 & (-1))::int4::bit(16)), bit_count((($1)::int2 & 70000)::bit(32))] ELSE NULL END AS v) AS _raw WHERE v IS DISTINCT FROM NULL

@@ -11,10 +11,10 @@ JOIN "public"."User.friends" AS "t4" ON "t4"."source" = "t2"."id"
 JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
 WHERE (("t2"."id" = "t0"."id") AND ("t3"."age" IS NOT NULL))), (0)),
     (NOT EXISTS((SELECT 1
-FROM "public"."User.friends" AS "t5"
-WHERE (("t5"."source" = "t0"."id") AND EXISTS((SELECT 1
-FROM "public"."User" AS "t6"
-WHERE (("t6"."id" = "t5"."target") AND (NOT ("t6"."name" = 'bob')))))))))
+FROM "public"."User" AS "t5"
+JOIN "public"."User.friends" AS "t7" ON "t7"."source" = "t5"."id"
+JOIN "public"."User" AS "t6" ON "t6"."id" = "t7"."target"
+WHERE (("t5"."id" = "t0"."id") AND (NOT ("t6"."name" = 'bob'))))))
 ) AS result
 FROM "public"."User" AS "t0"
 ORDER BY "t0"."name" ASC

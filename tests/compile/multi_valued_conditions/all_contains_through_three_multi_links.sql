@@ -3,18 +3,18 @@ SELECT (
     "t0"."id"::uuid,
     "t0"."name"::text,
     (NOT EXISTS((SELECT 1
-FROM "public"."User.friends" AS "t1"
-WHERE (("t1"."source" = "t0"."id") AND EXISTS((SELECT 1
-FROM "public"."User" AS "t2"
-WHERE (("t2"."id" = "t1"."target") AND (NOT (NOT EXISTS((SELECT 1
-FROM "public"."User.friends" AS "t3"
-WHERE (("t3"."source" = "t2"."id") AND EXISTS((SELECT 1
+FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."id") AND EXISTS((SELECT 1
 FROM "public"."User" AS "t4"
-WHERE (("t4"."id" = "t3"."target") AND (NOT (NOT EXISTS((SELECT 1
-FROM "public"."User.friends" AS "t5"
-WHERE (("t5"."source" = "t4"."id") AND EXISTS((SELECT 1
-FROM "public"."User" AS "t6"
-WHERE (("t6"."id" = "t5"."target") AND (NOT (strpos("t6"."name", 'e') != 0)))))))))))))))))))))))))
+JOIN "public"."User.friends" AS "t6" ON "t6"."source" = "t4"."id"
+JOIN "public"."User" AS "t5" ON "t5"."id" = "t6"."target"
+WHERE (("t4"."id" = "t2"."id") AND EXISTS((SELECT 1
+FROM "public"."User" AS "t7"
+JOIN "public"."User.friends" AS "t9" ON "t9"."source" = "t7"."id"
+JOIN "public"."User" AS "t8" ON "t8"."id" = "t9"."target"
+WHERE (("t7"."id" = "t5"."id") AND (NOT (strpos("t8"."name", 'e') != 0))))))))))))
 ) AS result
 FROM "public"."User" AS "t0"
 ORDER BY "t0"."name" ASC

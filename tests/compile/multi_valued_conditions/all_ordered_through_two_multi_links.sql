@@ -3,14 +3,14 @@ SELECT (
     "t0"."id"::uuid,
     "t0"."name"::text,
     (NOT EXISTS((SELECT 1
-FROM "public"."User.friends" AS "t1"
-WHERE (("t1"."source" = "t0"."id") AND EXISTS((SELECT 1
-FROM "public"."User" AS "t2"
-WHERE (("t2"."id" = "t1"."target") AND (NOT (NOT EXISTS((SELECT 1
-FROM "public"."User.friends" AS "t3"
-WHERE (("t3"."source" = "t2"."id") AND EXISTS((SELECT 1
+FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."id") AND EXISTS((SELECT 1
 FROM "public"."User" AS "t4"
-WHERE (("t4"."id" = "t3"."target") AND (NOT ("t4"."age" > 20)))))))))))))))))
+JOIN "public"."User.friends" AS "t6" ON "t6"."source" = "t4"."id"
+JOIN "public"."User" AS "t5" ON "t5"."id" = "t6"."target"
+WHERE (("t4"."id" = "t2"."id") AND (NOT ("t5"."age" > 20)))))))))
 ) AS result
 FROM "public"."User" AS "t0"
 ORDER BY "t0"."name" ASC

@@ -3,12 +3,12 @@ SELECT (
     "t0"."id"::uuid,
     "t0"."name"::text,
     (NOT EXISTS((SELECT 1
-FROM "public"."User.friends" AS "t1"
-WHERE (("t1"."source" = "t0"."id") AND EXISTS((SELECT 1
-FROM "public"."User" AS "t2"
-WHERE (("t2"."id" = "t1"."target") AND (NOT (NOT EXISTS((SELECT 1
-FROM "public"."Post" AS "t3"
-WHERE (("t3"."author_id" = "t2"."id") AND (NOT ("t3"."title" = 'Hello'))))))))))))))
+FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."id") AND EXISTS((SELECT 1
+FROM "public"."Post" AS "t5"
+WHERE (("t5"."author_id" = "t2"."id") AND (NOT ("t5"."title" = 'Hello')))))))))
 ) AS result
 FROM "public"."User" AS "t0"
 ORDER BY "t0"."name" ASC

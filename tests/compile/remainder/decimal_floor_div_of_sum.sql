@@ -1,1 +1,1 @@
-SELECT (floor(round((((($1)::numeric + ($2)::numeric))::numeric), 1000) / (($3)::numeric)), floor(round((((-(($1)::numeric + ($2)::numeric)))::numeric), 1000) / (($3)::numeric))) AS result
+SELECT (floor(round((((($1)::numeric + ($2)::numeric))::numeric), 1000) / (($3)::numeric)), floor(round((((-(($1)::numeric + ($2)::numeric)))::numeric), 1000) / (($3)::numeric))) AS result WHERE (((($1)::numeric IS NOT NULL) AND (($2)::numeric IS NOT NULL)) AND (($3)::numeric IS NOT NULL))

@@ -5,8 +5,8 @@ SELECT (
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE (NOT EXISTS((SELECT 1
-FROM "public"."User.friends" AS "t1"
-WHERE (("t1"."source" = "t0"."id") AND EXISTS((SELECT 1
-FROM "public"."User" AS "t2"
-WHERE (("t2"."id" = "t1"."target") AND (NOT ("t2"."name" = ($1)::text)))))))))
+FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."id") AND (NOT ("t2"."name" = ($1)::text))))))
 ORDER BY "t0"."name" ASC

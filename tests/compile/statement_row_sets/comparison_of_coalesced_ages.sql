@@ -1,3 +1,3 @@
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(bool_or(("_unnested"."v" > 20)), false) FROM unnest(CASE WHEN (cardinality(ARRAY(SELECT "t0"."age" FROM "public"."User" AS "t0"
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT ("t1"."v" > 20) FROM unnest(CASE WHEN (cardinality(ARRAY(SELECT "t0"."age" FROM "public"."User" AS "t0"
 WHERE ("t0"."age" IS NOT NULL))) > 0) THEN ARRAY(SELECT "t0"."age" FROM "public"."User" AS "t0"
-WHERE ("t0"."age" IS NOT NULL)) ELSE array_remove(ARRAY[0], NULL) END) AS "_unnested"("v")) AS v OFFSET 0) AS _scalar
+WHERE ("t0"."age" IS NOT NULL)) ELSE array_remove(ARRAY[0], NULL) END) AS "t1"("v"))) AS v OFFSET 0) AS _scalar

@@ -1,2 +1,1 @@
-WITH "_parameters" AS (SELECT $1::text)
-SELECT ROW(v) AS result, v FROM (SELECT 1 AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT CASE WHEN (($1)::text IS NOT NULL) THEN 1 ELSE NULL END AS v) AS _scalar WHERE v IS DISTINCT FROM NULL

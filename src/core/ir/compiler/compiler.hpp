@@ -414,6 +414,9 @@ public:
     ir::IrExpr compile_value_binding_shape(const std::string& binding, const parse::ShapeExpr& shape,
                                            const ExprContext& ctx);
     ir::IrExpr present_when_complete(ir::IrExpr built) const;
+    // A tuple one of whose elements is a set of values, as the set of its
+    // tuples: one per combination of values, none where a set is empty.
+    ir::IrExpr tuples_of_sets(ir::IrExpr tuple);
     // The condition that every element that may be missing is there; none when none may be.
     std::optional<ir::IrExpr> elements_present(const std::vector<ir::IrExpr>& elements) const;
     std::optional<ir::IrExpr> try_compile_relative_paths_shape(const parse::ShapeExpr& shape, const ExprContext& ctx);
@@ -424,6 +427,10 @@ public:
     ir::IrExpr compile_field_access(const parse::Expr::FieldAccess& access, const ExprContext& ctx);
     ir::IrExpr compile_tuple_index(const parse::Expr::TupleIndex& access, const ExprContext& ctx);
     ir::IrExpr as_declared_member(ir::IrExpr read, const parse::TypeExpr* type);
+    // The element `at` of a tuple literal, there only where every other
+    // element is (the tuple has no value where one has none).
+    ir::IrExpr tuple_literal_element(std::span<const parse::Expr* const> elements, std::size_t at,
+                                     const ExprContext& ctx);
     // expr/type_is.cpp: `x is T`. With `as_set`, an operand that stands for
     // every object of a type gives one boolean per object.
     ir::IrExpr compile_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx);
@@ -500,6 +507,11 @@ public:
     std::optional<ir::IrExpr> quantifier_over_pairs(bool any, const parse::BinOp& comparison, const ExprContext& ctx);
     ir::IrExpr quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
                                         const ExprContext& ctx);
+    // expr/quantified_walks.cpp: any(C) and all(C) over a condition that reads
+    // walks from the object, one through a multi-valued step at least: every
+    // combination of their elements; none for any other condition, and for a
+    // type test of a walk's objects.
+    std::optional<ir::IrExpr> try_quantifier_over_walks(bool any, const parse::Expr& condition, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_one_arg_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr aggregate_over_shape_field(const ShapeScope& shape_scope, const parse::FunctionCall& call,
                                           ir::IrPathSelect walk);
@@ -834,15 +846,18 @@ public:
         std::vector<std::string> whole;
     };
     RootReads root_reads(const parse::Expr& expr, bool coalesced = true);
+    // The roots a statement's filter and ordering read one by one: the
+    // statement ranges over their objects, and a `??` beside their paths is
+    // each object's own.
+    std::vector<std::string> clause_roots(const parse::SelectStmt& select);
     // The expression with each path it reads only as a whole set, from a root
-    // not in `each`, made the sub-select of that path: the set of every row's
-    // values. A side of `??` is such a set unless `coalesced` is false (the
-    // statement's clauses range over the root's objects).
-    parse::Expr whole_sets_as_subselects(const parse::Expr& expr, std::span<const std::string> each,
-                                         bool coalesced = true);
-    // Whether an aggregate's argument reads a type's rows only as whole sets,
-    // through a side of `??` among them: the aggregate is of the set `??` gives.
-    bool aggregates_coalesced_sets(const parse::Expr& argument);
+    // not in `each` (those the statement ranges over), made the sub-select of
+    // that path: the set of every row's values. A side of `??` is such a set.
+    parse::Expr whole_sets_as_subselects(const parse::Expr& expr, std::span<const std::string> each);
+    // Whether an expression reads a type's rows only as whole sets, through a
+    // side of `??` among them: an aggregate of it is of the set `??` gives, and
+    // a statement of it is one row per value of that set.
+    bool reads_coalesced_sets(const parse::Expr& expr);
     // path/multilink_exists.cpp: comparisons over a path that starts with a
     // multi-link of the subject, as existence tests; none for other paths.
     std::optional<ir::IrExpr> try_multilink_exists(const ShapeScope& shape_scope, const parse::BinOp& comparison,
@@ -954,9 +969,8 @@ public:
     // `(select …) { … }`: one object under `limit 1`, else an array of them.
     std::optional<ir::IrExpr> shape_over_subquery(const ShapeScope& shape_scope, const parse::Stmt& stmt,
                                                   std::span<const parse::ShapeElement> elements);
-    // read/unread_parts.cpp: a value, or a shape over the objects a path reaches,
-    // that the statement's value leaves out, compiled for the parameters it names.
-    void compile_unread_value(const parse::Expr& value, const ExprContext& ctx);
+    // read/unread_parts.cpp: a shape over the objects a path reaches that the
+    // statement's value leaves out, compiled for the parameters it names.
     void compile_unread_shape(const parse::Expr& subject, std::span<const parse::ShapeElement> elements,
                               const ExprContext& ctx);
     // read/order_by.cpp: every `order by` list of the compiler. `shape`: the select's
@@ -1036,9 +1050,13 @@ public:
         const schema::TypeDescriptor& type, std::string_view alias, std::string_view module);
     // read/free_select.cpp
     bool is_free_result(const parse::Expr& expr) const;
+    // With `each_value`, each value of a set the result reads is a row of the
+    // statement, and what is built on the set (a comparison, a conditional,
+    // `not`) answers for each value.
     ir::IrSelect compile_free_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
-                                     const parse::Expr& result, bool distinct);
-    std::vector<ir::IrRowSource> free_rows(const ShapeScope& shape_scope, const parse::Expr& result);
+                                     const parse::Expr& result, bool distinct, bool each_value = false);
+    std::vector<ir::IrRowSource> free_rows(const ShapeScope& shape_scope, const parse::Expr& result,
+                                           bool each_value);
     // The elements of a statement's tuple that are sets, unnested side by side,
     // and the condition that every other element has a value.
     void tuple_over_sets(std::span<ir::IrExpr* const> elements, std::vector<ir::NamedIrExpr>& unnested,
@@ -1189,6 +1207,9 @@ public:
     ir::IrStmt compile_select_stmt(const ShapeScope& shape_scope, const parse::SelectStmt& select);
     SelectForm classify_select(const parse::SelectStmt& select, const parse::Expr& result, bool distinct,
                                SelectForm from);
+    // Whether the statement's filter or ordering reads, one by one, the objects
+    // of a type whose paths the result reads.
+    bool clauses_range_over(const parse::SelectStmt& select, const parse::Expr& result);
     [[gnu::noinline]] std::optional<ir::IrStmt> compile_select_form(const ShapeScope& shape_scope, SelectForm form,
                                                                     const parse::SelectStmt& select,
                                                                     const parse::Expr& result, bool distinct);
@@ -1196,6 +1217,9 @@ public:
     ir::IrStmt compile_statement_assertion_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                   const parse::Expr& result,
                                                   bool distinct);
+    ir::IrStmt compile_assertion_over_write(const ShapeScope& shape_scope, const parse::SelectStmt& select,
+                                            const parse::FunctionCall& call, const parse::Stmt& statement,
+                                            bool distinct);
     ir::IrStmt compile_object_set_membership_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                     const parse::Expr& result,
                                                     bool distinct);

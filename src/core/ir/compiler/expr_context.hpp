@@ -28,10 +28,12 @@ struct ExprContext {
     // statement's own clauses) compiles in a context of its own, without it.
     bool in_shape_expr = false;
     // Where the expression stands: the value of a type's row at statement
-    // level, each of whose values is a row of the statement. A comparison or
-    // `and`/`or` over a multi-valued path answers once per value there, not
-    // once for the row. A condition inside it (a conditional's, a clause)
-    // compiles without it.
+    // level, or a statement's value over the sets `??` gives beside a type's
+    // path, each of whose values is a row of the statement. A comparison or
+    // `and`/`or` over a multi-valued path or such a set answers once per value
+    // there, not once for the row. A condition inside it (a conditional's, a
+    // clause) compiles without it, but for a free statement's conditional,
+    // chosen for each value of its condition.
     bool each_value = false;
     // What the shapes and clauses compiled under the expression take from the
     // constructs around it (shape_scope.hpp); never null. Carried into every

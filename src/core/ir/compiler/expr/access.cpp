@@ -13,12 +13,20 @@
 #include "core/ir/compiler/expr/slice_bound.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/schema/tuple_type.hpp"
 
 namespace zorva::compiler {
 namespace {
+
+// An element taken out of the tuple `container` built: there only where the
+// tuple is, which it is not where another element has no value.
+ir::IrExpr element_of_built(const ir::IrExpr& container, ir::IrExpr element) {
+    return ir::present_collection(container) != nullptr ? ir::present_where(container, std::move(element))
+                                                       : element;
+}
 
 [[noreturn]] void not_a_member(std::string_view member, std::string_view type) {
     fail(Compiler::type_err(fmt::format("{} is not a member of {}", member, type)));
@@ -245,6 +253,33 @@ ir::IrExpr Compiler::compile_slice(const parse::Expr::Slice& slice, const ExprCo
     });
 }
 
+ir::IrExpr Compiler::tuple_literal_element(std::span<const parse::Expr* const> elements, std::size_t at,
+                                           const ExprContext& ctx) {
+    ir::IrExpr value = compile_expr_ctx(*elements[at], ctx);
+    // The others are read only for whether they are there (a set for how many
+    // tuples it makes); one that does not compile is none of the statement's,
+    // as when it was not read at all.
+    std::vector<ir::IrExpr> others;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (i == at) continue;
+        if (auto other = unless_failed([&] { return compile_expr_ctx(*elements[i], ctx); })) {
+            others.push_back(std::move(*other));
+        }
+    }
+    // The element of each tuple: one per combination of the values of the
+    // elements that are sets, none where one has no value.
+    if (yields_array(value) || std::ranges::any_of(others, [](const ir::IrExpr& e) { return yields_array(e); })) {
+        std::vector<ir::IrExpr> read;
+        read.push_back(std::move(value));
+        for (auto& other : others) read.push_back(std::move(other));
+        return per_value(std::move(read), [](std::vector<ir::IrExpr> v) { return std::move(v[0]); });
+    }
+    if (auto present = elements_present(others)) {
+        return ir::build::if_else(std::move(*present), std::move(value), ir::build::null());
+    }
+    return value;
+}
+
 ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access, const ExprContext& ctx) {
     const parse::Expr* innermost = access.expr.get();
     while (const auto* inner = innermost->get_if<parse::Expr::FieldAccess>()) innermost = inner->expr.get();
@@ -261,11 +296,9 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
     if (const auto* tuple = access.expr->get_if<parse::Expr::NamedTuple>()) {
         const auto read = std::ranges::find_if(tuple->elements, [&](const auto& e) { return e.first == access.field; });
         if (read == tuple->elements.end()) not_a_member(access.field, named_tuple_type_str(tuple->elements));
-        ir::IrExpr value = compile_expr_ctx(read->second, ctx);
-        for (const auto& e : tuple->elements) {
-            if (&e != &*read) compile_unread_value(e.second, ctx);
-        }
-        return value;
+        std::vector<const parse::Expr*> elements;
+        for (const auto& e : tuple->elements) elements.push_back(&e.second);
+        return tuple_literal_element(elements, static_cast<std::size_t>(read - tuple->elements.begin()), ctx);
     }
     // The element's value on every row the shape's path walks to.
     if (const auto* shape = access.expr->get_if<parse::Box<parse::ShapeExpr>>(); shape && (*shape)->expr) {
@@ -297,10 +330,14 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
             }
         }
     }
-    // A row built here (a tuple literal cast to a tuple type): its element.
-    if (auto* row = container.get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object && row->names) {
+    // A row built here (a tuple literal cast to a tuple type): its element,
+    // there only where the tuple is.
+    if (auto* row = ir::as_built(container).get_if<ir::IrExpr::Row>();
+        row != nullptr && !row->is_free_object && row->names) {
         const auto at = std::ranges::find(*row->names, access.field);
-        if (at != row->names->end()) return std::move(row->elements[static_cast<std::size_t>(at - row->names->begin())]);
+        if (at != row->names->end()) {
+            return element_of_built(container, std::move(row->elements[static_cast<std::size_t>(at - row->names->begin())]));
+        }
     }
     // A value of a named tuple's composite type (`.address ?? (city := …, street := …)`):
     // its attribute of that name.
@@ -365,19 +402,15 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
     const std::uint64_t n = access.index;
     if (const auto* tuple = access.expr->get_if<parse::Expr::Tuple>()) {
         if (n >= tuple->elements.size()) not_a_member(std::to_string(n), tuple_type_str(tuple->elements));
-        ir::IrExpr value = compile_expr_ctx(tuple->elements[n], ctx);
-        for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
-            if (i != n) compile_unread_value(tuple->elements[i], ctx);
-        }
-        return value;
+        std::vector<const parse::Expr*> elements;
+        for (const auto& e : tuple->elements) elements.push_back(&e);
+        return tuple_literal_element(elements, n, ctx);
     }
     if (const auto* tuple = access.expr->get_if<parse::Expr::NamedTuple>()) {
         if (n >= tuple->elements.size()) not_a_member(std::to_string(n), named_tuple_type_str(tuple->elements));
-        ir::IrExpr value = compile_expr_ctx(tuple->elements[n].second, ctx);
-        for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
-            if (i != n) compile_unread_value(tuple->elements[i].second, ctx);
-        }
-        return value;
+        std::vector<const parse::Expr*> elements;
+        for (const auto& e : tuple->elements) elements.push_back(&e.second);
+        return tuple_literal_element(elements, n, ctx);
     }
     if (const auto* cast = access.expr->get_if<parse::Box<parse::TypeCast>>()) {
         if (auto shape = resolve_tuple_cast_shape((*cast)->ty); shape && n >= shape->members.size()) {
@@ -392,9 +425,11 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
         }
     }
     ir::IrExpr container = compile_expr_ctx(*access.expr, ctx);
-    // A row built here (a tuple literal cast to a tuple type): its element.
-    if (auto* row = container.get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object && n < row->elements.size()) {
-        return std::move(row->elements[n]);
+    // A row built here (a tuple literal cast to a tuple type): its element,
+    // there only where the tuple is.
+    if (auto* row = ir::as_built(container).get_if<ir::IrExpr::Row>();
+        row != nullptr && !row->is_free_object && n < row->elements.size()) {
+        return element_of_built(container, std::move(row->elements[n]));
     }
     // A variable of a loop over tuple literals holds their JSON form: a position
     // is read by its name or place, as the type the literals told.

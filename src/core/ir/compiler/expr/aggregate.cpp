@@ -562,6 +562,15 @@ std::optional<ir::IrExpr> Compiler::try_free_aggregate(const ShapeScope& shape_s
     if (const auto* path = as_path(each_once != nullptr ? *each_once : arg, false); path && path->steps.size() >= 2) {
         if (auto aggregate = aggregate_through_root(shape_scope, call)) return aggregate;
     }
+    // An expression over a type's paths inside a larger one (`not any(User.age >
+    // 60)`, `count(User.age > 60) + 1`): one value, the aggregate of what the
+    // expression gives over every object, as where it stands alone.
+    const bool operator_over_paths = arg.is<parse::Box<parse::BinOp>>() ||
+                                     (arg.is<parse::Box<parse::UnaryOp>>() && each_once == nullptr);
+    if (operator_over_paths && aggregate_sql_name(effective_namespace(call.module), call.name) &&
+        find_path_root_in_expr(arg)) {
+        if (auto aggregate = aggregate_through_root(shape_scope, call)) return aggregate;
+    }
     const parse::Stmt* statement = sub_stmt(arg);
     const std::string_view ns = effective_namespace(call.module);
     const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);

@@ -51,12 +51,24 @@ bool holds_one_row(const ir::IrExpr& array) {
            call->sql_template == "array_remove(ARRAY[$1], NULL)" && is_bare_row(call->args.front());
 }
 
+// Whether the array is the set of the tuples built of sets' values, one per
+// combination: its elements are records.
+bool holds_built_rows(const ir::IrExpr& array) {
+    const auto* from = array.get_if<ir::IrExpr::ArrayFromSelect>();
+    if (from == nullptr) return false;
+    if (const auto* unnested = from->source->get_if<ir::IrArraySource::Unnested>()) return is_bare_row(unnested->value);
+    const auto* walk = from->source->get_if<ir::IrArraySource::PathSelect>();
+    const auto* read = walk != nullptr ? walk->path->result.get_if<ir::IrPathResult::Scalar>() : nullptr;
+    return read != nullptr && is_bare_row(read->value);
+}
+
 // The rows "_s"("v") of the array $n: each element whole, also one of a type of
 // the schema, whose attributes unnest in FROM would make the columns, and a
 // record, for which unnest in FROM wants a column definition list.
 std::string unnested_s(const ir::IrExpr& array, int n) {
     const auto element = array_element_type(array);
-    if ((element && element->contains('"')) || holds_records(array) || holds_one_row(array)) {
+    if ((element && element->contains('"')) || holds_records(array) || holds_one_row(array) ||
+        holds_built_rows(array)) {
         return fmt::format(R"((SELECT unnest(${}) AS "v") AS "_s")", n);
     }
     return fmt::format(R"(unnest(${}) AS "_s"("v"))", n);

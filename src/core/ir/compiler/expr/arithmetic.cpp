@@ -8,6 +8,7 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/integer_expr.hpp"
+#include "core/ir/present_collection.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -149,7 +150,7 @@ std::optional<ir::IrExpr> local_date_arithmetic(BinOpKind op, ir::IrExpr& left, 
 }
 
 bool is_array_value(const ir::IrExpr& e) {
-    if (e.is<ir::IrExpr::Array>()) return true;
+    if (ir::as_built(e).is<ir::IrExpr::Array>()) return true;
     const auto t = infer_ir_type(e);
     return t && t->ends_with("[]");
 }

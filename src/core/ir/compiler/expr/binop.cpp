@@ -19,6 +19,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/stdlib/registry.hpp"
@@ -45,7 +46,7 @@ ir::IrExpr binop(ir::IrExpr left, BinOpKind op, ir::IrExpr right) {
 // empty one has no type of its own: beside an array of a known type (of
 // numbers, for the first) it is written as one of that type.
 void type_array_literal(ir::IrExpr& literal, const ir::IrExpr& other) {
-    const auto* array = literal.get_if<ir::IrExpr::Array>();
+    const auto* array = ir::as_built(literal).get_if<ir::IrExpr::Array>();
     if (!array) return;
     // An array written of values read from the data (`[.age]`) has the type of
     // its elements, which the plain inference leaves open.
@@ -61,6 +62,16 @@ void type_array_literal(ir::IrExpr& literal, const ir::IrExpr& other) {
     }
     literal = ir::IrExpr(
         ir::IrTypeCast{.expr = std::move(literal), .pg_type = std::string(*type), .tuple_shape = std::nullopt});
+}
+
+// A tuple there only where its elements are (as built), compared: the tuple
+// itself, and the condition it is there on, which the comparison's answer is
+// then there on; none for any other operand.
+std::optional<ir::IrExpr> take_tuple_presence(ir::IrExpr& operand) {
+    if (!ir::as_built(operand).is<ir::IrExpr::Row>() || ir::present_collection(operand) == nullptr) return std::nullopt;
+    ir::IrExpr condition = std::move((*operand.get_if<ir::Box<ir::IrIfElse>>())->condition);
+    operand = ir::take_built(std::move(operand));
+    return condition;
 }
 
 // An operand of `??` as a set held in an array: an unpacked array is the
@@ -220,6 +231,22 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     // 2. One result per element of a set of objects or of a multi-valued path.
     if (auto elementwise = try_elementwise_in(b, ctx)) return std::move(*elementwise);
 
+    // 2b. Two multi-valued walks compared as a condition (a filter's, a
+    //     conditional's) are read with the pairing of any() and all(): some
+    //     pair compares so, or, for `!=`, every pair differs. (`?=` and `?!=`
+    //     compare the two sets, equal where both are empty too.)
+    const auto multi_valued_walk = [&](const parse::Expr& operand) {
+        const parse::Expr* at = &operand;
+        while (const auto* cast = at->get_if<parse::Box<parse::TypeCast>>()) at = &(*cast)->expr;
+        const parse::Path* path = relative_path(*at);
+        return path != nullptr && walk_path_types(*ctx.subject_type, path->steps, kOperandWalkDepth).many;
+    };
+    if (!ctx.is_free() && !ctx.in_shape_expr && !ctx.each_value && compares_values(op) && op != BinOpKind::In &&
+        op != BinOpKind::NotIn && op != BinOpKind::CoalesceEq && op != BinOpKind::CoalesceNe &&
+        multi_valued_walk(b.left) && multi_valued_walk(b.right)) {
+        if (auto pairs = try_quantifier_over_walks(op != BinOpKind::Ne, parse::Expr(b), ctx)) return pairs;
+    }
+
     // 3. Comparisons over backlinks and multi-links become existence tests.
     if (!ctx.is_free() && !ctx.each_value && !is_arithmetic(op) && op != BinOpKind::Coalesce &&
         op != BinOpKind::Concat) {
@@ -290,8 +317,11 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
             }
             ir::IrExpr right =
                 set_literal_values(std::move(elements), [this](const auto& column) { return is_required_column(column); });
-            return membership_of_some_value(b, compare_values(std::move(left), op, std::move(right), missing_value(b)),
-                                            ctx);
+            std::optional<ir::IrExpr> complete = take_tuple_presence(left);
+            ir::IrExpr answer =
+                membership_of_some_value(b, compare_values(std::move(left), op, std::move(right), missing_value(b)), ctx);
+            if (complete) return ir::build::if_else(std::move(*complete), std::move(answer), ir::build::null());
+            return answer;
         }
     }
 
@@ -395,18 +425,15 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     // and concatenation give one result per value.
     if (compares_values(op)) {
         // An array or tuple written of a value that is missing has no value
-        // itself, so the comparison has none, as with the value alone:
-        // `[.age] != [30]` holds for no object without an age.
+        // itself (as built), so the comparison has none, as with the value
+        // alone: `[.age] != [30]` holds for no object without an age.
         // A tuple keeps its elements' types for the comparison beside a written
-        // one: the comparison itself is what has no value then (`?=` aside).
+        // one: the comparison itself is what has no value then (`?=` and `?!=`
+        // compare the tuple that is none).
         std::vector<ir::IrExpr> complete;
         for (ir::IrExpr* operand : {&l, &r}) {
-            if (operand->is<ir::IrExpr::Array>()) {
-                *operand = present_when_complete(std::move(*operand));
-            } else if (operand->is<ir::IrExpr::Row>() && op != BinOpKind::CoalesceEq && op != BinOpKind::CoalesceNe) {
-                ir::IrExpr checked = present_when_complete(*operand);
-                if (auto* when = checked.get_if<ir::Box<ir::IrIfElse>>()) complete.push_back(std::move((*when)->condition));
-            }
+            if (op == BinOpKind::CoalesceEq || op == BinOpKind::CoalesceNe) break;
+            if (auto present = take_tuple_presence(*operand)) complete.push_back(std::move(*present));
         }
         left = membership_of_some_value(b, compare_values(std::move(l), op, std::move(r), missing_value(b)), ctx);
         if (auto all = and_conditions(std::move(complete))) {
@@ -520,7 +547,7 @@ namespace {
 // member by member, as the server compares no JSON with a record.
 std::optional<ir::IrExpr> json_param_as_row(const ir::IrExpr& param, const ir::IrExpr& other) {
     const auto* cast = param.get_if<ir::Box<ir::IrTypeCast>>();
-    const auto* row = other.get_if<ir::IrExpr::Row>();
+    const auto* row = ir::as_built(other).get_if<ir::IrExpr::Row>();
     if (!cast || !row || (*cast)->pg_type != "jsonb" || !(*cast)->tuple_shape ||
         !(*cast)->expr.is<ir::IrExpr::Param>()) {
         return std::nullopt;

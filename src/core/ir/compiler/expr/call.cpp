@@ -38,9 +38,10 @@ bool is_distinct_operand(const parse::Expr& e) {
     return u != nullptr && (*u)->op == parse::UnaryOpKind::Distinct;
 }
 
-bool is_assertion(const parse::FunctionCall& call, const ExprContext& ctx) noexcept {
-    if (call.name == "assert_single") return true;
-    return !ctx.is_free() && (call.name == "assert_exists" || call.name == "assert_distinct");
+// An assertion, which over a sub-select checks the rows it gives (objects by
+// their ids), with or without a subject: a free object's field too.
+bool is_assertion(const parse::FunctionCall& call) noexcept {
+    return call.name == "assert_single" || call.name == "assert_exists" || call.name == "assert_distinct";
 }
 
 // An overload whose SQL is a template over its one argument: the template
@@ -87,6 +88,21 @@ bool calls_volatile_fn(const parse::FunctionCall& call) {
 
 ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, const ExprContext& ctx) {
     if (!output.calls_volatile) output.calls_volatile = calls_volatile_fn(call);
+    // Over the rows of the query (`select any(User.age > 60)`, `not all(…)`),
+    // a quantifier quantifies the answers of every row: each row's own answer
+    // is taken as the form for one object gives it, then aggregated, where the
+    // argument read as one value would give one row per object.
+    if (is_quantifier(call) && call.kwargs.empty() && !ctx.is_free() && grouped_alias == ctx.alias) {
+        if (auto grouped = try_group_aggregate(call, ctx)) return std::move(*grouped);
+        ir::IrExpr each = [&] {
+            // The row's own answer is no aggregate of the rows.
+            Scoped own_row(grouped_alias, std::optional<std::string>());
+            if (auto special = try_compile_special_call(call, ctx)) return std::move(*special);
+            return compile_general_call(call, ctx);
+        }();
+        return aggregate_over_nothing(call.name, aggregate_call(call.name == "any" ? "bool_or" : "bool_and",
+                                                                std::move(each)));
+    }
     ir::IrExpr value = [&] {
         if (auto special = try_compile_special_call(call, ctx)) return std::move(*special);
         return compile_general_call(call, ctx);
@@ -112,7 +128,7 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
     if (in_std && ctx.is_free() && (call.name == "sequence_next" || call.name == "sequence_reset")) {
         return compile_sequence_fn(shape_scope, call);
     }
-    if (in_std && is_assertion(call, ctx) && !call.args.empty() && call.args[0].is<parse::Expr::SubQuery>()) {
+    if (in_std && is_assertion(call) && !call.args.empty() && call.args[0].is<parse::Expr::SubQuery>()) {
         return compile_assert_over_subselect(call, ctx);
     }
     if (in_std && is_set_assertion(call, ctx)) return compile_assert_over_value(call, ctx, false);
@@ -160,6 +176,8 @@ ir::IrExpr Compiler::compile_assert_over_subselect(const parse::FunctionCall& ca
     } else {
         args.push_back(ir::build::array_from(compile_subquery_to_array_source(shape_scope, statement)));
     }
+    // Objects a walk reaches are checked by their ids, as a type's objects are.
+    objects_by_id(args.front());
     if (auto message = assert_message(call, ctx)) args.push_back(std::move(*message));
     ir::IrFunctionCall out;
     out.name = call.name;
@@ -495,6 +513,10 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
             if (walked != nullptr && rows != nullptr && is_std_call(call) && call.name == "count") {
                 count_link_column(*rows->path, *walked);
             }
+        }
+        // A tuple with an element that is a set is the set of its tuples.
+        if (takes_set_first(call) && !args.empty() && tuple_holds_set(args.front())) {
+            args.front() = tuples_of_sets(std::move(args.front()));
         }
         if (takes_set_first(call) && !args.empty() && !yields_array(args.front())) {
             const bool aggregate = aggregate_sql_name(effective_namespace(call.module), call.name).has_value();

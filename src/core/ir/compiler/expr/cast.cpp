@@ -11,6 +11,7 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/tuple_type.hpp"
 
@@ -82,7 +83,7 @@ std::string Compiler::resolve_cast_pg_type(const parse::TypeExpr& type) {
         std::string pg = resolve_cast_pg_type(target);
         // A row has no cast to JSON: tuples in a JSON array take their JSON form.
         if (pg == "jsonb[]") {
-            for (auto& e : array->get_if<ir::IrExpr::Array>()->elements) e = as_jsonb_tuple(std::move(e));
+            for (auto& e : ir::as_built(*array).get_if<ir::IrExpr::Array>()->elements) e = as_jsonb_tuple(std::move(e));
         }
         return ir::IrExpr(
             ir::IrTypeCast{.expr = std::move(*array), .pg_type = std::move(pg), .tuple_shape = std::nullopt});
@@ -105,7 +106,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
     for (const auto& e : literal->elements) {
         out.elements.push_back(compile_tuple_element_cast_ctx(element_type, e, ctx));
     }
-    return ir::IrExpr(std::move(out));
+    return present_when_complete(std::move(out));
 }
 
 [[gnu::noinline]] ir::IrExpr Compiler::compile_cast_operand(const parse::TypeCast& cast, const ExprContext& ctx) {
@@ -131,7 +132,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_array_literal_cast_ctx(const par
         // A tuple literal cast to a tuple type with names takes the type's names,
         // by position: its JSON form is the object whose keys the members are
         // read by, not an array.
-        if (auto* row = x.get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object) {
+        if (auto* row = ir::as_built(x).get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object) {
             if (const auto shape = resolve_tuple_cast_shape(target);
                 shape && !std::holds_alternative<parse::TypeExpr::Array>(target.node) &&
                 shape->members.size() == row->elements.size() &&

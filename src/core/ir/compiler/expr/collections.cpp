@@ -12,7 +12,9 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/debug.hpp"
 #include "core/ir/may_be_empty.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -44,9 +46,10 @@ const std::string* absolute_head(const parse::Expr& e) {
     return n ? &n->name : nullptr;
 }
 
-// Whether a value read from the data may be missing: a column that may be
-// empty, a sub-select, an operator or a call over one. Literals, parameters and
-// what is built of them alone are there.
+// Whether a value may be missing: a column that may be empty, a sub-select,
+// a parameter, a binding, an operator or a call over one, an array or tuple
+// built of one. Literals and what is built of them alone are there; a set is
+// read value by value, never as one missing value.
 bool reads_missing(const ir::IrExpr& e, const std::function<bool(const ir::IrExpr::ColumnRef&)>& required) {
     const auto any = [&](const std::vector<ir::IrExpr>& values) {
         return std::ranges::any_of(values, [&](const ir::IrExpr& v) { return reads_missing(v, required); });
@@ -73,7 +76,7 @@ bool reads_missing(const ir::IrExpr& e, const std::function<bool(const ir::IrExp
     if (const auto* call = e.get_if<ir::IrFunctionCall>()) {
         // A range of bounds that have no value is the unbounded range.
         if (call->return_pg_type && call->return_pg_type->ends_with("range")) return false;
-        return any(call->args);
+        return call->may_give_none || any(call->args);
     }
     if (const auto* row = e.get_if<ir::IrExpr::Row>()) return !row->is_free_object && any(row->elements);
     if (const auto* array = e.get_if<ir::IrExpr::Array>()) return any(array->elements);
@@ -81,7 +84,70 @@ bool reads_missing(const ir::IrExpr& e, const std::function<bool(const ir::IrExp
     if (const auto* member = e.get_if<ir::IrExpr::CompositeField>()) {
         return member->expr->is<ir::IrExpr::ColumnRef>() || reads_missing(*member->expr, required);
     }
-    return false;
+    // None only when the statement runs: a parameter bound to none, a binding,
+    // a key or an element a value does not hold, a conditional choosing none.
+    return ir::may_be_empty(e);
+}
+
+bool strict_operator(parse::BinOpKind op) noexcept {
+    using K = parse::BinOpKind;
+    switch (op) {
+        case K::Add: case K::Sub: case K::Mul: case K::Div: case K::FloorDiv: case K::Mod: case K::Pow:
+        case K::Eq: case K::Ne: case K::Lt: case K::Le: case K::Gt: case K::Ge:
+        case K::Like: case K::Ilike: case K::NotLike: case K::NotIlike: return true;
+        default: return false;
+    }
+}
+
+// The tests that a value that may be missing is there, each of as little as
+// the value lets it be, so that no operand is written, and computed, again (a
+// sequence's next value beside a parameter): an operator that has no value
+// where an operand has none is there where its operands are, an array or tuple
+// built here where its own condition holds; anything else is tested whole.
+void presence_tests(const ir::IrExpr& e, const std::function<bool(const ir::IrExpr::ColumnRef&)>& required,
+                    std::vector<ir::IrExpr>& out) {
+    // A parameter written without a cast has no type the server could test it
+    // by alone: it is taken as there, as its text would be.
+    if (e.is<ir::IrExpr::Param>() || !reads_missing(e, required)) return;
+    if (ir::present_collection(e) != nullptr) {
+        out.push_back((*e.get_if<ir::Box<ir::IrIfElse>>())->condition);
+        return;
+    }
+    // One taken out of that test is never null: it is there where each of its
+    // elements is (`([max(<int64>{})], 1)` has no value).
+    const auto* array = e.get_if<ir::IrExpr::Array>();
+    const auto* row = e.get_if<ir::IrExpr::Row>();
+    if (array != nullptr || (row != nullptr && !row->is_free_object)) {
+        for (const auto& element : array != nullptr ? array->elements : row->elements) {
+            presence_tests(element, required, out);
+        }
+        return;
+    }
+    const ir::IrExpr* operand = nullptr;
+    if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) operand = &(*cast)->expr;
+    if (const auto* u = e.get_if<ir::Box<ir::IrUnaryOp>>();
+        u != nullptr && ((*u)->op == parse::UnaryOpKind::Minus || (*u)->op == parse::UnaryOpKind::Not)) {
+        operand = &(*u)->operand;
+    }
+    // A cast of a column or a parameter is tested as it is, typed.
+    if (operand != nullptr && (operand->is<ir::Box<ir::IrBinOp>>() || operand->is<ir::Box<ir::IrUnaryOp>>() ||
+                               e.is<ir::Box<ir::IrUnaryOp>>())) {
+        presence_tests(*operand, required, out);
+        return;
+    }
+    if (const auto* b = e.get_if<ir::Box<ir::IrBinOp>>()) {
+        const auto spine = left_spine(**b);
+        // An operand that is a parameter without a cast takes its type from the
+        // operator: the operator is tested whole.
+        const bool untyped = spine.back()->left.is<ir::IrExpr::Param>() ||
+                             std::ranges::any_of(spine, [](const ir::IrBinOp* op) { return op->right.is<ir::IrExpr::Param>(); });
+        if (!untyped && std::ranges::all_of(spine, [](const ir::IrBinOp* op) { return strict_operator(op->op); })) {
+            presence_tests(spine.back()->left, required, out);
+            for (const ir::IrBinOp* op : spine) presence_tests(op->right, required, out);
+            return;
+        }
+    }
+    out.push_back(ir_is_not_null(e));
 }
 
 }  // namespace
@@ -101,18 +167,36 @@ ir::IrExpr Compiler::present_when_complete(ir::IrExpr built) const {
     return ir::build::if_else(std::move(*all), std::move(built), ir::build::null());
 }
 
+// The combinations leave out an element that has no value, as a missing value
+// combines with none: no condition of the tuple's own is kept.
+ir::IrExpr Compiler::tuples_of_sets(ir::IrExpr tuple) {
+    ir::IrExpr built = ir::take_built(std::move(tuple));
+    auto* row = built.get_if<ir::IrExpr::Row>();
+    if (row == nullptr) return built;
+    std::optional<std::vector<std::string>> names = std::move(row->names);
+    return per_value(std::move(row->elements), [&names](std::vector<ir::IrExpr> v) {
+        return ir::IrExpr(ir::IrExpr::Row{.elements = std::move(v), .names = names, .is_free_object = false});
+    });
+}
+
 std::optional<ir::IrExpr> Compiler::elements_present(const std::vector<ir::IrExpr>& elements) const {
     const auto required = [this](const ir::IrExpr::ColumnRef& column) { return is_required_column(column); };
     std::vector<ir::IrExpr> present;
-    for (const auto& e : elements) {
-        if (reads_missing(e, required)) present.push_back(ir_is_not_null(e));
-    }
+    for (const auto& e : elements) presence_tests(e, required, present);
+    // A value two elements read (`($a + 1, $a * 2)`) is tested once.
+    std::vector<std::string> seen;
+    std::erase_if(present, [&](const ir::IrExpr& test) {
+        std::string text = ir::debug_text(test);
+        if (std::ranges::find(seen, text) != seen.end()) return true;
+        seen.push_back(std::move(text));
+        return false;
+    });
     return and_conditions(std::move(present));
 }
 
 ir::IrExpr Compiler::compile_tuple(const parse::Expr::Tuple& tuple, const ExprContext& ctx) {
-    return ir::IrExpr::Row{.elements = compile_expr_list(tuple.elements, ctx), .names = std::nullopt,
-                           .is_free_object = false};
+    return present_when_complete(ir::IrExpr::Row{.elements = compile_expr_list(tuple.elements, ctx),
+                                                 .names = std::nullopt, .is_free_object = false});
 }
 
 ir::IrExpr Compiler::compile_named_tuple(const parse::Expr::NamedTuple& tuple, const ExprContext& ctx) {
@@ -122,7 +206,7 @@ ir::IrExpr Compiler::compile_named_tuple(const parse::Expr::NamedTuple& tuple, c
         row.names->push_back(name);
         row.elements.push_back(compile_expr_ctx(value, ctx));
     }
-    return row;
+    return present_when_complete(std::move(row));
 }
 
 ir::IrExpr Compiler::compile_array(const parse::Expr::Array& array, const ExprContext& ctx) {
@@ -137,7 +221,7 @@ ir::IrExpr Compiler::compile_array(const parse::Expr::Array& array, const ExprCo
             if (infer_ir_type(e) == kFloatLiteral) e = ir::build::cast(std::move(e), "numeric");
         }
     }
-    return out;
+    return present_when_complete(std::move(out));
 }
 
 ir::IrExpr Compiler::compile_set(const parse::Expr::Set& set, const ExprContext& ctx) {

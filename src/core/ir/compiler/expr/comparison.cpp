@@ -212,8 +212,12 @@ ir::IrExpr Compiler::compare_values(ir::IrExpr left, BinOpKind op, ir::IrExpr ri
     const bool negated_rule = rule.negated || op == BinOpKind::NotIn;
     // `?=` and `?!=` take a missing value as a value: no guard.
     const bool missing_is_value = rule.per_value == BinOpKind::CoalesceEq;
+    // `not in` a set holds of a missing value where the set is empty, as `<> ALL`
+    // of nothing does: that value is tested, also where it is one a walk reaches.
+    const MissingValue guard = op == BinOpKind::NotIn && missing == MissingValue::IsFalse ? MissingValue::NoAnswer
+                                                                                        : missing;
     const auto guarded = [&](ir::IrExpr test) {
-        return one && !missing_is_value ? guard_missing(*one, std::move(test), missing, negated_rule) : std::move(test);
+        return one && !missing_is_value ? guard_missing(*one, std::move(test), guard, negated_rule) : std::move(test);
     };
     // One value against the values of one set: membership, as `in` writes it.
     if (each_left != each_right && rule.per_value == BinOpKind::Eq) {

@@ -1,6 +1,8 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/schema/tuple_type.hpp"
 
 namespace zorva::compiler {
@@ -10,6 +12,8 @@ namespace {
 // built of its elements here, whose test is that every element is there.
 bool is_stored_tuple(const ir::IrExpr& expr) {
     if (expr.is<ir::IrExpr::Row>()) return false;
+    // One built here only where its elements are: it is none exactly then.
+    if (const ir::IrExpr* built = ir::present_collection(expr)) return built->is<ir::IrExpr::Row>();
     const auto type = infer_ir_type(expr);
     if (!type || type->ends_with("[]")) return false;
     return type->starts_with(schema::tuple_type::kNamedTuplePrefix) || *type == "record";
@@ -24,6 +28,17 @@ std::optional<ir::IrExpr> and_conditions(std::vector<ir::IrExpr> conditions) {
         out = ir::IrExpr(ir::IrBinOp{.left = std::move(out), .op = parse::BinOpKind::And, .right = std::move(conditions[i])});
     }
     return out;
+}
+
+void keep_rows_of_built_tuple(ir::IrPathSelect& rows) {
+    auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
+    if (read == nullptr || !ir::as_built(read->value).is<ir::IrExpr::Row>() ||
+        ir::present_collection(read->value) == nullptr) {
+        return;
+    }
+    ir::IrExpr present = std::move((*read->value.get_if<ir::Box<ir::IrIfElse>>())->condition);
+    read->value = ir::take_built(std::move(read->value));
+    rows.filter = rows.filter ? ir::build::and_(std::move(*rows.filter), std::move(present)) : std::move(present);
 }
 
 ir::IrExpr ir_is_not_null(ir::IrExpr expr) {

@@ -16,4 +16,8 @@ std::optional<ir::IrExpr> and_conditions(std::vector<ir::IrExpr> conditions);
 // one empty member read as missing) `expr IS DISTINCT FROM NULL`.
 ir::IrExpr ir_is_not_null(ir::IrExpr expr);
 
+// Rows whose value is a tuple there only where its elements are: the rows
+// where it is, each the tuple itself (a row holding no value is no row).
+void keep_rows_of_built_tuple(ir::IrPathSelect& rows);
+
 }  // namespace zorva::compiler

@@ -130,10 +130,25 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
         condition.each_value = false;
         compile_into(out->condition, ie.condition, condition);
     }
-    out->condition = any_true(std::move(out->condition));
+    // Each value of a set the condition reads a row of the statement: the
+    // branch is chosen for each, where neither branch is a set.
+    const bool each_condition = ctx.is_free() && ctx.each_value && yields_array(out->condition);
+    if (!each_condition) out->condition = any_true(std::move(out->condition));
     compile_into(out->if_, ie.if_expr, ctx);
     compile_into(out->else_, ie.else_expr, ctx);
     check_branch_types(out->if_, out->else_);
+    if (each_condition) {
+        if (!yields_array(out->if_) && !yields_array(out->else_)) {
+            std::vector<ir::IrExpr> operands;
+            operands.push_back(std::move(out->condition));
+            operands.push_back(std::move(out->if_));
+            operands.push_back(std::move(out->else_));
+            return per_value(std::move(operands), [](std::vector<ir::IrExpr> v) {
+                return ir::build::if_else(std::move(v[0]), std::move(v[1]), std::move(v[2]));
+            });
+        }
+        out->condition = any_true(std::move(out->condition));
+    }
     // A branch that holds the values of a multi-valued path makes the
     // conditional a set: the other branch is a set of its one value (or none).
     const bool if_values = yields_array(out->if_);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ir/compiler/expr/arithmetic.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/schema/pg_type_spelling.hpp"
 #include "core/stdlib/registry.hpp"
 
@@ -129,7 +130,7 @@ std::optional<std::string_view> infer_subscript(const ir::IrExpr::Subscript& s) 
         if (scalar) return infer_ir_type(scalar->value);
     }
     // An element of an array written out: of its first element's type.
-    if (const auto* array = s.expr->get_if<ir::IrExpr::Array>(); array != nullptr && !array->elements.empty()) {
+    if (const auto* array = ir::as_built(*s.expr).get_if<ir::IrExpr::Array>(); array != nullptr && !array->elements.empty()) {
         return infer_ir_type(array->elements.front());
     }
     // An expression of no known type may still be a standard-library call whose
@@ -283,7 +284,7 @@ std::optional<std::string> ir_value_type(const ir::IrExpr& expr) {
     if (const auto* call = builtin_call(e); call && call->name == "array_agg") {
         return call->args.empty() ? std::nullopt : array_of(infer_ir_type(call->args.front()));
     }
-    if (const auto* array = e.get_if<E::Array>()) {
+    if (const auto* array = ir::as_built(e).get_if<E::Array>()) {
         if (array->elements.empty()) return "text[]";
         return array_of(infer_ir_type(array->elements.front())).value_or("text[]");
     }
@@ -313,7 +314,7 @@ std::optional<std::string> ir_value_type(const ir::IrExpr& expr) {
 
 bool is_array_expr(const ir::IrExpr& expr) {
     const ir::IrExpr& e = unwrap_coalesce(expr);
-    if (e.is<ir::IrExpr::Array>() || e.is<ir::IrExpr::ArrayFromSelect>()) return true;
+    if (ir::as_built(e).is<ir::IrExpr::Array>() || e.is<ir::IrExpr::ArrayFromSelect>()) return true;
     if (const auto* call = builtin_call(e)) {
         bool any = false;
         for (const auto& fn : stdlib::registry()) {

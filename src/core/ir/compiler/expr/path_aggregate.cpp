@@ -98,7 +98,9 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select(const ShapeScope& shape_s
     if (auto per_element = try_expr_per_root_element(shape_scope, select, expr, root, distinct)) {
         return std::move(*per_element);
     }
-    if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>()) {
+    // `??` beside the path is each object's own, whether the path has a value
+    // there or not: read off the object's row, below.
+    if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>(); b != nullptr && (*b)->op != BinOpKind::Coalesce) {
         // A path of another type beside it is read over every object of that type.
         const bool path_left = from_root((*b)->left);
         if (path_left || from_root((*b)->right)) return compile_binop_over_path(shape_scope, select, **b, path_left,
@@ -162,36 +164,45 @@ ir::IrPathSelect Compiler::compile_binop_over_path(const ShapeScope& shape_scope
     // The other operand reads the path's root off the same row, also inside an
     // aggregate.
     ir::IrExpr other = compile_over_root_row(shape_scope, path_left ? b.right : b.left, root, type, out.root.alias);
+    BinOpKind compared = b.op;
     if (const auto* object = out.result.get_if<ir::IrPathResult::Object>()) {
-        const auto t = infer_ir_type(other);
-        fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
+        // Objects beside objects (`User.best_friend in (select User filter
+        // .active)`) compare by their ids, as in a filter; `=` with a sub-select
+        // of objects is membership in its rows there too.
+        const auto t = yields_array(other) ? set_element_type(other) : infer_ir_type(other).transform([](auto v) {
+            return std::string(v);
+        });
+        const bool by_id = compares_values(b.op) && b.op != BinOpKind::Like && b.op != BinOpKind::Ilike &&
+                           b.op != BinOpKind::NotLike && b.op != BinOpKind::NotIlike && (!t || *t == "uuid");
+        if (!by_id) fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'",
                                   parse::display_text(b.op), object->type_name,
                                   t ? pg_type_to_vexl(*t) : std::string_view("unknown"))));
+        if (other.is<ir::IrExpr::Subquery>() && (b.op == BinOpKind::Eq || b.op == BinOpKind::Ne)) {
+            compared = b.op == BinOpKind::Eq ? BinOpKind::In : BinOpKind::NotIn;
+        }
     }
-    // Another type's rows on the other side (`User.age = Post.views`): two
-    // sets of rows, which compare pair by pair, as any operator combines them.
+    // Another type's rows on the other side (`User.age = Post.views`), or the
+    // rows of a call (`User.age = array_unpack(…)`): two sets of rows, which
+    // compare pair by pair, as any operator combines them. The set `in` tests
+    // against is whole for each value.
+    const parse::Expr& other_side = path_left ? b.right : b.left;
+    const bool call_rows =
+        b.op != BinOpKind::In && b.op != BinOpKind::NotIn && holds_row_call(other_side);
+    if (call_rows && !yields_array(other)) other = rows_as_set(std::move(other));
     const bool other_rows =
-        yields_array(other) && !root_reads(rewrite_abs_to_partial(path_left ? b.right : b.left, root)).each.empty();
+        yields_array(other) && (call_rows || !root_reads(rewrite_abs_to_partial(other_side, root)).each.empty());
     ir::IrExpr value = path_value(out);
-    auto [left, right] = path_left ? std::pair(std::move(value), std::move(other))
+    // Membership is asked of the path's object, whichever side it stands on.
+    auto [left, right] = path_left || compared != b.op ? std::pair(std::move(value), std::move(other))
                                    : std::pair(std::move(other), std::move(value));
-    if (compares_values(b.op)) {
+    if (compares_values(compared)) {
         if (other_rows) {
-            const BinOpKind op = b.op;
-            out.result = scalar_result(per_value(std::move(left), std::move(right), [this, op](std::vector<ir::IrExpr> v) {
-                return compare_values(std::move(v[0]), op, std::move(v[1]));
+            out.result = scalar_result(per_value(std::move(left), std::move(right), [this, compared](std::vector<ir::IrExpr> v) {
+                return compare_values(std::move(v[0]), compared, std::move(v[1]));
             }));
             return out;
         }
-        out.result = scalar_result(compare_values(std::move(left), b.op, std::move(right)));
-        return out;
-    }
-    // `(select …) ?? Tag.name`: the other operand's set whole, when it has any
-    // value, as `??` takes sets anywhere; not one result per value, which
-    // gave no row where the set was empty.
-    if (b.op == BinOpKind::Coalesce) {
-        compile_binop_operands(b, left, right, ExprContext::bound(type, out.root.alias, shape_scope));
-        out.result = scalar_result(std::move(left));
+        out.result = scalar_result(compare_values(std::move(left), compared, std::move(right)));
         return out;
     }
     const BinOpKind op = b.op;
@@ -404,7 +415,9 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const ShapeScope&
         arg = &(*u)->operand;
         distinct_arg = true;
     }
-    if (!root_path_reads_many(*arg, root)) return std::nullopt;
+    // Paths of two types (`count(User.age = Post.views)`) give a row per pair
+    // of their objects' values, as the expression alone does.
+    if (!root_path_reads_many(*arg, root) && root_reads(*arg).each.size() < 2) return std::nullopt;
     // The values the expression takes at statement level, one row each, then
     // aggregated: an operator beside the path's values one per value it reaches
     // (a comparison as well, which over every root row would be one answer

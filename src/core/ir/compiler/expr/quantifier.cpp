@@ -1,8 +1,9 @@
 // any(...) and all(...) in the forms that need more than an aggregate over
-// their compiled argument: over the elements of one multi-link they become an
-// existence test (some element passes; no element fails), over the elements
-// of an unpacked array a predicate per element, over the objects of a set a
-// type test per object.
+// their compiled argument: over the walks of the object every combination of
+// their elements (quantified_walks.cpp), a type test of the elements of one
+// multi-link an existence test (some element passes; no element fails), over
+// the elements of an unpacked array a predicate per element, over the objects
+// of a set a type test per object.
 #include <algorithm>
 
 #include "core/ir/compiler/compiler.hpp"
@@ -47,6 +48,7 @@ bool holds_own_set(const parse::Expr& e) {
 std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCall& call, const ExprContext& ctx) {
     const parse::Expr& arg = call.args[0];
     const bool any = call.name == "any";
+    if (auto combinations = try_quantifier_over_walks(any, arg, ctx)) return combinations;
     if (!ctx.is_free()) {
         const schema::TypeDescriptor& subject = *ctx.subject_type;
         std::optional<PerElement> per = per_element_of_one_multilink(arg, subject.multilinks);

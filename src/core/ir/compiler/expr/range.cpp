@@ -8,6 +8,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/range.hpp"
+#include "core/ir/present_collection.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -76,7 +77,7 @@ std::optional<std::string> range_unpack_sql(std::string_view range, bool stepped
 ir::IrExpr Compiler::compile_range_intrinsic(std::string_view intrinsic, std::string_view called,
                                              std::vector<ir::IrExpr> args) {
     if (intrinsic == "multirange") {
-        const auto* array = args.empty() ? nullptr : args[0].get_if<ir::IrExpr::Array>();
+        const auto* array = args.empty() ? nullptr : ir::as_built(args[0]).get_if<ir::IrExpr::Array>();
         if (!array) fail(type_err("multirange(): argument must be an array literal of ranges"));
         const auto* first = array->elements.empty() ? nullptr : array->elements[0].get_if<ir::IrFunctionCall>();
         if (!first) {

@@ -21,6 +21,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/slice_bound.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
 
@@ -180,7 +181,7 @@ const stdlib::FnDescriptor* choose_overload(const Overloads& candidates, std::sp
 }
 
 bool is_untyped_integer_array(const ir::IrExpr& e) {
-    const auto* array = e.get_if<ir::IrExpr::Array>();
+    const auto* array = ir::as_built(e).get_if<ir::IrExpr::Array>();
     return array != nullptr && !array->elements.empty() && std::ranges::all_of(array->elements, [](const auto& x) {
                return infer_ir_type(x) == kIntLiteral;
            });

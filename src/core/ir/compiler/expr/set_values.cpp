@@ -9,6 +9,7 @@
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/present_collection.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -114,7 +115,7 @@ bool gathers_objects(const ir::IrExpr& expr) {
 }
 
 bool tuple_holds_set(const ir::IrExpr& value) {
-    const auto* row = value.get_if<ir::IrExpr::Row>();
+    const auto* row = ir::as_built(value).get_if<ir::IrExpr::Row>();
     if (row == nullptr || row->is_free_object) return false;
     return std::ranges::any_of(row->elements, [](const ir::IrExpr& e) {
         return (yields_array(e) && !gathers_objects(e)) || tuple_holds_set(e);

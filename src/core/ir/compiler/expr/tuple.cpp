@@ -9,6 +9,7 @@
 #include "common/sql_quote.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/schema/tuple_type.hpp"
@@ -182,7 +183,7 @@ std::optional<ir::IrExpr> Compiler::try_compile_tuple_literal_cast_ctx(
         row.names.emplace();
         for (const auto& e : elements) row.names->push_back(*e.name);
     }
-    return ir::IrExpr(std::move(row));
+    return present_when_complete(std::move(row));
 }
 
 ir::IrExpr Compiler::compile_tuple_element_cast_ctx(const parse::TypeExpr& type, const parse::Expr& operand,
@@ -199,7 +200,7 @@ ir::IrExpr Compiler::compile_tuple_element_cast_ctx(const parse::TypeExpr& type,
 
 ir::IrExpr Compiler::tuple_cast(ir::IrExpr value, std::string pg_type, std::optional<ir::TupleCastShape> shape,
                                 const parse::TypeExpr& type) {
-    if (value.is<ir::IrExpr::Row>() && shape) {
+    if (ir::as_built(value).is<ir::IrExpr::Row>() && shape) {
         if (auto composite = named_tuple_composite(shape->type_name)) {
             return ir::IrExpr(ir::IrTypeCast{.expr = std::move(value), .pg_type = std::move(*composite),
                                              .tuple_shape = std::move(shape)});
@@ -242,6 +243,12 @@ void Compiler::refuse_unbindable_tuple_param(const parse::TypeExpr& type, const 
 
 std::optional<ir::IrExpr> Compiler::tuple_literal_as_row(const ir::IrExpr& value, const Members& members,
                                                          const std::string& composite, std::string_view module) const {
+    // One built only where its elements are: its row only then.
+    if (const ir::IrExpr* built = ir::present_collection(value)) {
+        auto row = tuple_literal_as_row(*built, members, composite, module);
+        if (row) return ir::present_where(value, std::move(*row));
+        return std::nullopt;
+    }
     std::vector<ir::IrExpr> elements;
     if (const auto* nt = value.get_if<ir::IrExpr::NamedTuple>()) {
         for (const auto& [name, v] : nt->fields) elements.push_back(v);
@@ -266,6 +273,7 @@ std::optional<ir::IrExpr> Compiler::tuple_literal_as_row(const ir::IrExpr& value
 }
 
 ir::IrExpr Compiler::as_jsonb_tuple(ir::IrExpr expr) {
+    if (ir::present_collection(expr) != nullptr) return ir::with_built(std::move(expr), as_jsonb_tuple);
     auto* row = expr.get_if<ir::IrExpr::Row>();
     if (!row) return expr;
     if (!row->names) {

@@ -59,6 +59,9 @@ const parse::Expr* under_unary_and_casts(const parse::Expr& expr) {
 
 std::optional<std::string> Compiler::find_path_root_in_expr(const parse::Expr& expr) {
     const parse::Expr* e = under_unary_and_casts(expr);
+    // An aggregate under an operator (`not any(User.age > 60)`) is one value
+    // of the expression, as beside another operand.
+    if (e != &expr && is_aggregate_call(*e)) return std::nullopt;
     // `Content.author is User` tests the objects its path reads.
     if (const auto* is = e->get_if<parse::Expr::TypeIs>()) return find_path_root_in_expr(*is->expr);
     if (const auto* path = e->get_if<parse::Path>()) {
@@ -171,7 +174,7 @@ std::vector<ReadPosition> spine_positions(std::span<const parse::BinOp* const> s
 
 }  // namespace
 
-bool Compiler::aggregates_coalesced_sets(const parse::Expr& argument) {
+bool Compiler::reads_coalesced_sets(const parse::Expr& argument) {
     // Whether a side of `??` in it reads a type's rows.
     const auto coalesces_rows = [&](auto& self, const parse::Expr& e) -> bool {
         if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
@@ -192,6 +195,9 @@ bool Compiler::aggregates_coalesced_sets(const parse::Expr& argument) {
         if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return self(self, (*cast)->expr);
         if (const auto* call = e.get_if<parse::FunctionCall>(); call != nullptr && !is_aggregate_call(e)) {
             return std::ranges::any_of(call->args, [&](const parse::Expr& arg) { return self(self, arg); });
+        }
+        if (const auto* ie = e.get_if<parse::Box<parse::IfElse>>()) {
+            return self(self, (*ie)->condition) || self(self, (*ie)->if_expr) || self(self, (*ie)->else_expr);
         }
         return false;
     };
@@ -227,7 +233,7 @@ Compiler::RootReads Compiler::root_reads(const parse::Expr& expr, bool coalesced
                 // An aggregate of `??` beside a type's path aggregates the set
                 // `??` gives, read whole as it is alone.
                 const bool whole =
-                    coalesced && aggregate && at != ReadPosition::Aggregated && aggregates_coalesced_sets(arg);
+                    coalesced && aggregate && at != ReadPosition::Aggregated && reads_coalesced_sets(arg);
                 self(self, arg, whole ? ReadPosition::Each : aggregate ? ReadPosition::Aggregated : at);
             }
         } else if (const auto* ie = e.get_if<parse::Box<parse::IfElse>>()) {
@@ -249,8 +255,19 @@ Compiler::RootReads Compiler::root_reads(const parse::Expr& expr, bool coalesced
     return out;
 }
 
-parse::Expr Compiler::whole_sets_as_subselects(const parse::Expr& expr, std::span<const std::string> each,
-                                               bool coalesced) {
+std::vector<std::string> Compiler::clause_roots(const parse::SelectStmt& select) {
+    std::vector<std::string> out;
+    const auto add = [&](const parse::Expr& clause) {
+        for (auto& root : root_reads(clause).each) {
+            if (std::ranges::find(out, root) == out.end()) out.push_back(std::move(root));
+        }
+    };
+    if (select.filter) add(*select.filter);
+    for (const auto& item : select.order_by) add(item.expr);
+    return out;
+}
+
+parse::Expr Compiler::whole_sets_as_subselects(const parse::Expr& expr, std::span<const std::string> each) {
     const auto read_whole = [&](const parse::Expr& e) {
         const RootReads reads = root_reads(e);
         const auto outside = [&](const std::string& r) { return std::ranges::find(each, r) == each.end(); };
@@ -269,17 +286,17 @@ parse::Expr Compiler::whole_sets_as_subselects(const parse::Expr& expr, std::spa
             // Down the chain's left operands, each standing where its operator
             // puts it: the first that is a set read whole is rewritten whole.
             const auto spine = left_spine(**b);
-            const std::vector<ReadPosition> where = spine_positions(spine, at, coalesced);
+            const std::vector<ReadPosition> where = spine_positions(spine, at);
             std::size_t below = 1;
             while (below < spine.size() && !(where[below] == ReadPosition::Whole && read_whole(spine[below - 1]->left))) {
                 ++below;
             }
             parse::Expr out =
-                self(self, spine[below - 1]->left, left_operand_at(spine[below - 1]->op, where[below - 1], coalesced));
+                self(self, spine[below - 1]->left, left_operand_at(spine[below - 1]->op, where[below - 1]));
             for (std::size_t i = below; i-- > 0;) {
                 const parse::BinOp& op = *spine[i];
                 out = parse::Expr(
-                    parse::BinOp{std::move(out), op.op, self(self, op.right, right_operand_at(op.op, where[i], coalesced))});
+                    parse::BinOp{std::move(out), op.op, self(self, op.right, right_operand_at(op.op, where[i]))});
             }
             return out;
         }
@@ -297,12 +314,12 @@ parse::Expr Compiler::whole_sets_as_subselects(const parse::Expr& expr, std::spa
             for (auto& arg : out.args) arg = self(self, arg, at);
             return parse::Expr(std::move(out));
         }
-        if (const auto* call = e.get_if<parse::FunctionCall>(); call != nullptr && coalesced && at != ReadPosition::Aggregated) {
+        if (const auto* call = e.get_if<parse::FunctionCall>(); call != nullptr && at != ReadPosition::Aggregated) {
             // The aggregate of the set `??` gives beside a type's path: of the
             // sub-select that gives it (`select distinct …` where it is marked).
             parse::FunctionCall out = *call;
             for (auto& arg : out.args) {
-                if (!aggregates_coalesced_sets(arg)) continue;
+                if (!reads_coalesced_sets(arg)) continue;
                 parse::SelectStmt rows;
                 rows.result = std::move(arg);
                 arg = parse::Expr(parse::Expr::SubQuery{parse::Box<parse::Stmt>(parse::Stmt(std::move(rows)))});
@@ -321,7 +338,7 @@ parse::Expr Compiler::whole_sets_as_subselects(const parse::Expr& expr, std::spa
         }
         if (const auto* ie = e.get_if<parse::Box<parse::IfElse>>()) {
             const ReadPosition branches =
-                coalesced && at == ReadPosition::Each && root_reads((*ie)->condition).each.empty() ? ReadPosition::Whole
+                at == ReadPosition::Each && root_reads((*ie)->condition).each.empty() ? ReadPosition::Whole
                                                                                                       : at;
             return parse::Expr(parse::IfElse{self(self, (*ie)->if_expr, branches), self(self, (*ie)->condition, at),
                                              self(self, (*ie)->else_expr, branches)});

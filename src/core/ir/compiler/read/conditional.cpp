@@ -163,14 +163,22 @@ std::optional<parse::Expr> coalesce_as_if_else(const parse::BinOp& binop) {
     }
     // A bare type or binding name, tested inside a branch's filter, would be read
     // as that branch's own object: its rows are tested through a select of them.
-    parse::Expr tested = binop.left;
-    if (one_plain_name(binop.left) != nullptr) {
+    // A walk (`Post.tags`) is every object's, not the branch's own object's: a
+    // select of it, as a branch and as tested.
+    const auto walk = [](const parse::Expr& e) {
+        const auto* path = e.get_if<parse::Path>();
+        return path != nullptr && !path->partial && path->steps.size() >= 2;
+    };
+    const auto selected = [](const parse::Expr& e) {
         parse::SelectStmt rows;
-        rows.result = binop.left;
-        tested = sub_select(std::move(rows));
-    }
+        rows.result = e;
+        return sub_select(std::move(rows));
+    };
+    const parse::Expr left = walk(binop.left) ? selected(binop.left) : binop.left;
+    const parse::Expr right = walk(binop.right) ? selected(binop.right) : binop.right;
+    parse::Expr tested = one_plain_name(left) != nullptr ? selected(left) : left;
     return parse::Expr(
-        parse::IfElse{binop.left, parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Exists, std::move(tested)}), binop.right});
+        parse::IfElse{left, parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Exists, std::move(tested)}), right});
 }
 
 std::optional<parse::Expr> guarded_object_branch(const parse::Expr& expr) {
@@ -220,6 +228,12 @@ bool Compiler::is_object_branch(const parse::Expr& expr) {
         return unless_failed([&] { return &resolve_type(dml_subject_type(stmt)); }).has_value();
     };
     if (const std::string* name = one_plain_name(expr)) return names_objects(*name);
+    // A walk from a type's or a binding's objects to objects (`Post.tags`).
+    if (const auto* path = expr.get_if<parse::Path>(); path != nullptr && !path->partial && path->steps.size() >= 2) {
+        const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
+        const auto root = first != nullptr ? unless_failed([&] { return &resolve_path_root(first->name); }) : std::nullopt;
+        return root && walk_path_types(**root, std::span(path->steps).subspan(1), kTypeWalkDepth).reached != nullptr;
+    }
     if (const auto* shape = expr.get_if<parse::Box<parse::ShapeExpr>>()) {
         if (!(*shape)->expr) return false;
         if (const std::string* name = one_plain_name(*(*shape)->expr)) return names_objects(*name);

@@ -16,6 +16,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -87,14 +88,14 @@ bool Compiler::is_free_result(const parse::Expr& expr) const {
 }
 
 ir::IrSelect Compiler::compile_free_select(const ShapeScope& shape_scope, const parse::SelectStmt& select,
-                                           const parse::Expr& result, bool distinct) {
+                                           const parse::Expr& result, bool distinct, bool each_value) {
     if (const auto* ie = result.get_if<parse::Box<parse::IfElse>>()) {
         const parse::Expr& x = (*ie)->if_expr;
         const parse::Expr& y = (*ie)->else_expr;
         if ((is_empty_set(x) && is_free_object(y)) || (is_empty_set(y) && is_free_object(x))) {
             ir::IrExpr condition = compile_expr_ctx((*ie)->condition, ExprContext::free(shape_scope));
             if (is_empty_set(x)) condition = ir::build::not_(std::move(condition));
-            ir::IrSelect out = compile_free_select(shape_scope, select, is_empty_set(x) ? y : x, distinct);
+            ir::IrSelect out = compile_free_select(shape_scope, select, is_empty_set(x) ? y : x, distinct, each_value);
             out.filter = out.filter ? ir::build::and_(std::move(*out.filter), std::move(condition)) : std::move(condition);
             return out;
         }
@@ -118,7 +119,7 @@ ir::IrSelect Compiler::compile_free_select(const ShapeScope& shape_scope, const 
         out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(values)}));
         scopes.bind(*own, Binding::Value{ir::build::col("", "v", type)});
     } else {
-        out.rows = free_rows(shape_scope, result);
+        out.rows = free_rows(shape_scope, result, each_value);
     }
     out.order_by = compile_order_by(select.order_by, ExprContext::free(shape_scope));
     if (select.offset) out.offset = compile_expr_ctx(*select.offset, ExprContext::free(shape_scope));
@@ -133,7 +134,8 @@ ir::IrSelect Compiler::compile_free_select(const ShapeScope& shape_scope, const 
     return out;
 }
 
-std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, const parse::Expr& result) {
+std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, const parse::Expr& result,
+                                                 bool each_value) {
     std::vector<ir::IrRowSource> rows;
     auto row = [&](ir::IrFreeExpr free) { rows.emplace_back(std::move(free)); };
     const ExprContext free = ExprContext::free(shape_scope);
@@ -183,7 +185,9 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, 
     } else {
         // A set of values is the statement's rows, one per value; an array of
         // objects (array_agg of them) is one value.
-        ir::IrExpr value = compile_expr_ctx(result, free);
+        ExprContext values = free;
+        values.each_value = each_value;
+        ir::IrExpr value = compile_expr_ctx(result, values);
         // The empty set, of a type or not, is no row, not a row holding a null.
         if (is_no_value(value)) {
             const auto* cast = value.get_if<ir::Box<ir::IrTypeCast>>();
@@ -205,8 +209,10 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, 
 // of an element that is a set would be a set of them, which a field does not
 // hold yet.
 ir::IrExpr Compiler::free_object_tuple_field(std::string_view name, ir::IrExpr value) const {
-    // A walk that may reach several values is a set, never one value of it.
+    // A walk that may reach several values is a set, never one value of it;
+    // whether each element is there is asked again of the elements so read.
     const auto as_sets = [](auto& self, ir::IrExpr& e) -> void {
+        e = ir::take_built(std::move(e));
         auto* row = e.get_if<ir::IrExpr::Row>();
         if (row == nullptr || row->is_free_object) return;
         for (auto& element : row->elements) {
@@ -230,6 +236,7 @@ void Compiler::tuple_over_sets(std::span<ir::IrExpr* const> elements, std::vecto
                                std::optional<ir::IrExpr>& present) {
     const auto unnest_sets = [&](auto& self, ir::IrExpr* element) -> void {
         // A tuple inside is built of one value of each of its elements too.
+        *element = ir::take_built(std::move(*element));
         if (auto* row = element->get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object) {
             for (auto& inner : row->elements) self(self, &inner);
             return;

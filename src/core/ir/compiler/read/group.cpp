@@ -38,7 +38,18 @@ const std::string* step_name(const parse::PathStep& step) {
 }
 
 [[noreturn]] void unsupported_key(const parse::Expr& key) {
-    fail(Compiler::type_err(fmt::format("unsupported group by expression: {}", parse::debug_text(key))));
+    // A walk of several steps: what a key may be, and the way to group by it.
+    if (const auto* path = key.get_if<parse::Path>(); path != nullptr && path->partial && path->steps.size() > 1) {
+        const std::string written = Compiler::render_pointer_path(path->steps);
+        const std::string* last = step_name(path->steps.back());
+        const std::string name = last != nullptr ? *last : "k";
+        fail(Compiler::type_err(fmt::format(
+            "group by `{0}`: a key written as a path is one property or link of the grouped objects (`by .name`); "
+            "name a longer path in `using` and group by that name: `using {1} := {0} by {1}`",
+            written, name)));
+    }
+    fail(Compiler::type_err("group by: a key is a property or link of the grouped objects (`by .name`) or a name "
+                            "bound in `using` (`using k := … by k`)"));
 }
 
 [[noreturn]] void no_such_pointer(std::string_view name) {
@@ -46,14 +57,16 @@ const std::string* step_name(const parse::PathStep& step) {
         fmt::format("a group has no pointer '{}' — read `.key.<name>` or aggregate over `.elements`", name)));
 }
 
-// The standard library's name for the mean is `mean`; `avg` is kept for the
-// message it gets, that no such function exists.
+// The standard library's name for the mean is `mean`, also as `math::mean`;
+// `avg` is kept for the message it gets, that no such function exists.
 constexpr std::array kElementAggregates{"count", "sum", "min", "max", "avg", "mean", "all", "any", "array_agg"};
 
 // `agg(.elements…)`: an aggregate of the standard library over one relative
 // path that starts at the group's elements.
 const parse::Path* aggregate_over_elements(const parse::FunctionCall& call) {
-    if (call.args.size() != 1 || !call.kwargs.empty() || !is_std_call(call)) return nullptr;
+    if (call.args.size() != 1 || !call.kwargs.empty()) return nullptr;
+    const bool mean_of_math = call.module == "math" && call.name == "mean";
+    if (!is_std_call(call) && !mean_of_math) return nullptr;
     if (std::ranges::find(kElementAggregates, call.name) == kElementAggregates.end()) return nullptr;
     const auto* path = call.args.front().get_if<parse::Path>();
     if (path == nullptr || !path->partial || path->steps.empty()) return nullptr;
@@ -76,7 +89,8 @@ bool is_group_key(const parse::GroupStmt& group, std::size_t i) {
     });
 }
 
-parse::Expr rewrite_relative_path(const parse::Path& path, const std::vector<std::string>& keys) {
+parse::Expr rewrite_relative_path(const parse::Path& path, const std::vector<std::string>& keys,
+                                  const schema::TypeDescriptor& subject) {
     const std::string* first = path.steps.empty() ? nullptr : step_name(path.steps.front());
     if (first == nullptr) no_such_pointer("");
     if (*first == "elements") {
@@ -90,6 +104,23 @@ parse::Expr rewrite_relative_path(const parse::Path& path, const std::vector<std
             }
             return parse::Expr(parse::Expr::GroupKey{*key});
         }
+    }
+    // `.key.course.code`: a key is one value, not walked further.
+    if (const std::string* key = *first == "key" && path.steps.size() > 2 ? step_name(path.steps[1]) : nullptr;
+        key != nullptr && std::ranges::find(keys, *key) != keys.end()) {
+        const std::string rest = Compiler::render_pointer_path(std::span(path.steps).subspan(2));
+        const std::string* last = step_name(path.steps.back());
+        const std::string name = last != nullptr ? *last : "k";
+        const bool link = std::ranges::any_of(subject.links, [&](const auto& l) { return l.name == *key; }) ||
+                          std::ranges::any_of(subject.multilinks, [&](const auto& m) { return m.name == *key; });
+        if (link) {
+            fail(Compiler::type_err(fmt::format(
+                "`.key.{0}{1}`: a key that is a link reads as the object's id and is not walked further — group "
+                "`using {2} := .{0}{1} by {2}` and read `.key.{2}`",
+                *key, rest, name)));
+        }
+        fail(Compiler::type_err(fmt::format(
+            "`.key.{0}{1}`: the key '{0}' is one value, read as `.key.{0}`, and is not walked further", *key, rest)));
     }
     no_such_pointer(*first);
 }
@@ -328,7 +359,7 @@ parse::Expr Compiler::rewrite_group_refs(const parse::Expr& expr, const std::vec
         case parse::ExprKind::Path: {
             const auto& path = *expr.get_if<parse::Path>();
             if (!path.partial) return expr;
-            return rewrite_relative_path(path, keys);
+            return rewrite_relative_path(path, keys, subject);
         }
         case parse::ExprKind::BinOp:
             return rebuilt_chain(**expr.get_if<parse::Box<parse::BinOp>>(), [&](const parse::Expr& operand) {

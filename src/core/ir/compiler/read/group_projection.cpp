@@ -234,7 +234,16 @@ std::optional<ir::IrGroup> Compiler::compile_group_elements(const ShapeScope& sh
             }
         }
     }
-    if (!selects_elements_of(body->result, stmt.var)) return std::nullopt;
+    // `select g.elements { name }`: the shape over the elements themselves, as
+    // over the sub-select of them, the select's clauses being theirs.
+    const auto* over_elements = body->result.get_if<parse::Box<parse::ShapeExpr>>();
+    if (!shaped && over_elements != nullptr && (*over_elements)->expr &&
+        selects_elements_of(*(*over_elements)->expr, stmt.var)) {
+        element_shape = (*over_elements)->elements;
+        shaped = true;
+    } else if (!selects_elements_of(body->result, stmt.var)) {
+        return std::nullopt;
+    }
 
     ir::IrGroup out;
     if (const auto* name = stmt.iterator.get_if<parse::Path>();

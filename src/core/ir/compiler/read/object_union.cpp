@@ -159,7 +159,11 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const Shap
     const auto branches = object_union_branches(named ? *named : *r);
     if (!branches) return std::nullopt;
     const auto common = common_union_type(*branches);
-    if (!common) {
+    // `A ?? B` of objects of no type in common, read for nothing but each row's
+    // own type and id: the chosen branch's objects.
+    const bool apart = !common && written == "??" && shape == nullptr && !select.filter && select.order_by.empty() &&
+                       !select.offset && !select.limit;
+    if (!common && !apart) {
         const auto other = std::ranges::find_if(*branches, [&](const auto& b) { return b.first != branches->front().first; });
         const std::string& second = other != branches->end() ? other->first : branches->front().first;
         fail(type_err(fmt::format("operator '{}' cannot be applied to operands of type '{}' and '{}'", written,
@@ -170,7 +174,7 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const Shap
                       "single locking clause can't target"));
     }
 
-    const schema::TypeDescriptor& type = resolve_type(*common);
+    const schema::TypeDescriptor& type = resolve_type(common ? *common : branches->front().first);
     const std::string qualified = schema::qualified_name(type);
     const std::string alias = fresh_alias();
     ir::IrSelect out;
@@ -204,7 +208,7 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const Shap
     };
     // Branches of other types than the common one, or of several types, read each
     // their own columns and give each row's own type.
-    const bool mixed = std::ranges::any_of(*branches, [&](const auto& b) { return b.first != *common || typed(b); });
+    const bool mixed = std::ranges::any_of(*branches, [&](const auto& b) { return b.first != qualified || typed(b); });
     for (const auto& branch : *branches) {
         const auto& [branch_type, rows] = branch;
         std::optional<ir::IrPolyFanout> poly;
@@ -217,7 +221,7 @@ std::optional<ir::IrSelect> Compiler::try_compile_object_union_select(const Shap
                             .poly = std::move(poly)};
         out.rows.emplace_back(ir::IrRowSource::Bound{std::move(source), pointers});
     }
-    if (mixed) out.poly_columns = collect_poly_info(*common).columns;
+    if (mixed) out.poly_columns = common ? collect_poly_info(*common).columns : std::vector<std::string>{"id"};
     out.distinct = distinct;
     return out;
 }

@@ -1,6 +1,6 @@
 // Parts of a statement that its value leaves out (the shape of `(select User
-// { x := <str>$p }).name`, the other elements of `(a := 1, b := $x).a`): no
-// part of the SQL, but the parameters they name are the statement's all the
+// { x := <str>$p }).name`; the other elements of `(a := 1, b := $x ?? 'y').a`,
+// which are asked only whether they are there): no part of the SQL, but the parameters they name are the statement's all the
 // same, listed and typed by their casts; the writer reads each one its SQL
 // does not. An error in them stays none of the statement's, as when they were
 // not compiled at all.
@@ -9,10 +9,6 @@
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
-
-void Compiler::compile_unread_value(const parse::Expr& value, const ExprContext& ctx) {
-    unless_failed([&] { return compile_expr_ctx(value, ctx); });
-}
 
 void Compiler::compile_unread_shape(const parse::Expr& subject, std::span<const parse::ShapeElement> elements,
                                     const ExprContext& ctx) {

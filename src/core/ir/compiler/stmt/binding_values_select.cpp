@@ -5,6 +5,7 @@
 #include "common/left_spine.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
@@ -95,6 +96,7 @@ ir::IrPathSelect Compiler::binding_values_path(const ShapeScope& shape_scope, co
     out.order_by = compile_order_by(select.order_by, free);
     if (select.offset) out.offset = compile_expr_ctx(*select.offset, free);
     if (select.limit) out.limit = compile_expr_ctx(*select.limit, free);
+    keep_rows_of_built_tuple(out);
     return out;
 }
 

@@ -108,6 +108,14 @@ bool reads_shape_field(const parse::Expr& result) {
 
 }  // namespace
 
+bool Compiler::clauses_range_over(const parse::SelectStmt& select, const parse::Expr& result) {
+    const RootReads reads = root_reads(result);
+    return std::ranges::any_of(clause_roots(select), [&](const std::string& root) {
+        return std::ranges::find(reads.whole, root) != reads.whole.end() ||
+               std::ranges::find(reads.each, root) != reads.each.end();
+    });
+}
+
 SelectForm Compiler::classify_select(const parse::SelectStmt& select, const parse::Expr& result, bool distinct,
                                      SelectForm from) {
     using enum SelectForm;
@@ -137,7 +145,11 @@ SelectForm Compiler::classify_select(const parse::SelectStmt& select, const pars
             }
         }
     }
-    if (tested(ValueSetConditional) && is_value_set_conditional(result)) return ValueSetConditional;
+    // Not where a filter or an ordering ranges over the objects of a type
+    // whose paths the sets read: each object's own value is chosen then.
+    if (tested(ValueSetConditional) && is_value_set_conditional(result) && !clauses_range_over(select, result)) {
+        return ValueSetConditional;
+    }
 
     // The subject without its shape; none for a shape without one.
     const parse::Expr* base = shape != nullptr ? subject : &result;
@@ -199,8 +211,14 @@ SelectForm Compiler::classify_select(const parse::SelectStmt& select, const pars
             return ObjectSetMembership;
         }
     }
-    if (tested(ExpressionOverPath) && find_path_root_in_expr(result) && !aggregates_checked_set(result) &&
-        !checks_computed_set(result)) {
+    // So is one that reads a type's rows only beside `??` (`'y' if (User.age ?? 0) > 40
+    // else 'n'`): every row's values, each a row of the statement. `??` of sets of
+    // objects is read as a select of their union, below.
+    const auto* coalesce = result.get_if<parse::Box<parse::BinOp>>();
+    const bool objects_coalesced = coalesce != nullptr && (*coalesce)->op == parse::BinOpKind::Coalesce &&
+                                   is_object_branch((*coalesce)->left) && is_object_branch((*coalesce)->right);
+    if (tested(ExpressionOverPath) && (find_path_root_in_expr(result) || reads_coalesced_sets(result)) &&
+        !aggregates_checked_set(result) && !checks_computed_set(result) && !objects_coalesced) {
         return ExpressionOverPath;
     }
     if (tested(TypeTest)) {
@@ -253,10 +271,6 @@ SelectForm Compiler::classify_select(const parse::SelectStmt& select, const pars
         if (binding_read_per_value(result) != nullptr) return BindingValues;
     }
     check_union_type_compat(result);
-    // `A ?? B` over sets of objects is read as a select of their union.
-    const auto* coalesce = result.get_if<parse::Box<parse::BinOp>>();
-    const bool objects_coalesced = coalesce != nullptr && (*coalesce)->op == parse::BinOpKind::Coalesce &&
-                                   is_object_branch((*coalesce)->left) && is_object_branch((*coalesce)->right);
     if (is_free_result(result) && !objects_coalesced) return FreeRows;
     return ObjectRows;
 }

@@ -10,6 +10,7 @@
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
+#include "core/ir/present_collection.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -36,20 +37,29 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
                                                          bool distinct) {
     auto root = find_path_root_in_expr(result);
     const RootReads reads = root_reads(result);
-    // A filter or an ordering ranges over the root's objects.
-    if (reads.each.empty() && !reads.whole.empty() && !has_modifiers(select)) {
-        return compile_free_select(shape_scope, select, whole_sets_as_subselects(result, {}), distinct);
+    // The roots read one by one: by the expression, or by a filter or an
+    // ordering, which range over their objects. A root read only whole (beside
+    // `??`, after `in`) is every row's values, each value a row of the
+    // statement and what is built on it answering for each.
+    std::vector<std::string> ranging = reads.each;
+    for (auto& clause : clause_roots(select)) {
+        if (std::ranges::find(reads.whole, clause) != reads.whole.end()) ranging.push_back(std::move(clause));
     }
+    if (ranging.empty() && !reads.whole.empty()) {
+        return compile_free_select(shape_scope, select, whole_sets_as_subselects(result, {}), distinct, true);
+    }
+    // A conditional chosen per object of a root its clauses range over reads
+    // no root one by one itself.
+    if (!root) root = ranging.front();
     if (auto aggregate = aggregate_over_root_values(shape_scope, select, result, *root)) {
         ir::IrSelect out;
         out.rows.emplace_back(ir::IrFreeExpr(ir::IrFreeExpr::Scalar{std::move(*aggregate)}));
         out.distinct = distinct;
         return out;
     }
-    if (!reads.each.empty()) root = reads.each.front();
-    // A filter or an ordering ranges over the root's objects: `??` beside the
-    // root's path reads the object's own value there.
-    const parse::Expr over = whole_sets_as_subselects(result, reads.each, !has_modifiers(select));
+    if (!ranging.empty()) root = ranging.front();
+    // `??` beside a ranging root's path reads the object's own value.
+    const parse::Expr over = whole_sets_as_subselects(result, ranging);
     ir::IrPathSelect rows = compile_expr_as_path_select(shape_scope, select, over, *root, distinct);
     // An object for which the expression has no value gives no row, not a
     // null: a value missing under an operator, a cast or a call leaves none,
@@ -69,6 +79,7 @@ ir::IrStmt Compiler::compile_expression_over_path_select(const ShapeScope& shape
     // value, which this select does not spell.
     if (auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
         read != nullptr && (result.is<parse::Expr::Tuple>() || result.is<parse::Expr::NamedTuple>())) {
+        read->value = ir::take_built(std::move(read->value));
         if (const auto* row = read->value.get_if<ir::IrExpr::Row>()) {
             if (std::ranges::any_of(row->elements, [](const ir::IrExpr& e) { return yields_array(e); })) {
                 fail(type_err("a tuple over a type's paths whose element is a set of values is not supported; "

@@ -17,6 +17,7 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/ir/per_iteration_insert.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/stdlib/registry.hpp"
@@ -34,7 +35,8 @@ struct LoopRows {
 };
 
 // A tuple literal, compiled: a row, or a tuple or named tuple in JSON form.
-bool is_tuple_value(const ir::IrExpr& e) {
+bool is_tuple_value(const ir::IrExpr& value) {
+    const ir::IrExpr& e = ir::as_built(value);
     return e.is<ir::IrExpr::Row>() || e.is<ir::IrExpr::Tuple>() || e.is<ir::IrExpr::NamedTuple>();
 }
 
@@ -45,7 +47,7 @@ std::vector<std::pair<std::string, std::string>> tuple_positions(const ir::IrExp
         const auto t = infer_ir_type(element);
         out.emplace_back(std::move(name), t && !is_tuple_value(element) ? literal_sentinel_to_pg(*t) : std::string_view());
     };
-    if (const auto* row = e.get_if<ir::IrExpr::Row>()) {
+    if (const auto* row = ir::as_built(e).get_if<ir::IrExpr::Row>()) {
         for (std::size_t i = 0; i < row->elements.size(); ++i) {
             add(row->names && i < row->names->size() ? (*row->names)[i] : std::string(), row->elements[i]);
         }
@@ -224,7 +226,7 @@ ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForS
             }
             if (path->steps.size() == 1 && scopes.find_as<Binding::Group>(path_name(*path))) {
                 fail(type_err("for-loop iterator: a `group` binding is iterated only to select its elements, as in "
-                              "`for g in G union (select g.elements)`"));
+                              "`for g in G union (select g.elements { … })`"));
             }
             // A path of several steps, or the name of an object type: the rows a
             // select of it reads.
@@ -255,6 +257,11 @@ ir::IrFor Compiler::compile_for(const ShapeScope& shape_scope, const parse::ForS
                             .pg_type = type, .object_type = std::nullopt, .row_source = std::nullopt};
         }
         if (const auto* sub = it.get_if<parse::Expr::SubQuery>()) {
+            // A group's loop is the one over its elements (compile_group_elements).
+            if (sub->stmt->is<parse::GroupStmt>()) {
+                fail(type_err("for-loop iterator: a `group` is iterated only to select its elements, as in "
+                              "`for g in (group …) union (select g.elements { … })`"));
+            }
             ir::IrStmt compiled = compile_stmt(shape_scope, *sub->stmt);
             if (!compiled.is<ir::IrSelect>() && !compiled.is<ir::IrPathSelect>()) {
                 fail(type_err("for-loop iterator: only a select can be iterated over — bind the statement in a "

@@ -18,6 +18,7 @@
 #include "core/ir/compiler/read/not_a_step.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/ir/loop_rows.hpp"
+#include "core/ir/present_collection.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -90,13 +91,13 @@ std::vector<Binding::TupleElement> tuple_rows_elements(const ir::IrStmt& stmt) {
     for (const auto& row : s->rows) {
         const auto* free = row.get_if<ir::IrFreeExpr>();
         const auto* scalar = free != nullptr ? free->get_if<ir::IrFreeExpr::Scalar>() : nullptr;
-        const auto* tuple = scalar != nullptr ? scalar->value.get_if<ir::IrExpr::Row>() : nullptr;
+        const auto* tuple = scalar != nullptr ? ir::as_built(scalar->value).get_if<ir::IrExpr::Row>() : nullptr;
         if (tuple == nullptr || tuple->is_free_object || tuple->elements.empty()) return {};
         if (!out.empty() && tuple->elements.size() != out.size()) return {};
         for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
             const auto inferred = infer_ir_type(tuple->elements[i]);
             std::string type = inferred ? std::string(literal_sentinel_to_pg(*inferred)) : std::string();
-            const bool array = tuple->elements[i].is<ir::IrExpr::Array>() || type.ends_with("[]");
+            const bool array = ir::as_built(tuple->elements[i]).is<ir::IrExpr::Array>() || type.ends_with("[]");
             if (out.size() <= i) {
                 out.push_back({.name = tuple->names && i < tuple->names->size() ? (*tuple->names)[i] : std::string(),
                                .pg_type = std::move(type), .mixed = false, .array = array,

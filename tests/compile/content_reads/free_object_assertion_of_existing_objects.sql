@@ -1,0 +1,2 @@
+SELECT ROW("_f0") AS result, "_f0" AS "r" FROM (SELECT "_zorva"."assert_exists"(ARRAY(SELECT "t0"."id" FROM "public"."User" AS "t0"
+WHERE ("t0"."name" = ANY(ARRAY['ann', 'bob'])))) AS "_f0" OFFSET 0) AS _obj

@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT COALESCE(CASE WHEN (($1)::int8 IS NOT NULL) THEN ARRAY[1, ($1)::int8] ELSE NULL END, (ARRAY[5])::int8[]) AS v) AS _scalar

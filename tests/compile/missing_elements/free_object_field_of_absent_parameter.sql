@@ -1,0 +1,1 @@
+SELECT ROW("_f0", "_f1", "_f2") AS result, "_f0" AS "a", "_f1" AS "b", "_f2" AS "c" FROM (SELECT CASE WHEN (($1)::int8 IS NOT NULL) THEN ARRAY[($1)::int8, 1] ELSE NULL END AS "_f0", CASE WHEN (($2)::text IS NOT NULL) THEN ROW(($2)::text, 1) ELSE NULL END AS "_f1", 1 AS "_f2") AS _obj

@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT coalesce(array_length(CASE WHEN (($1)::int8 IS NOT NULL) THEN ARRAY[($1)::int8, 2] ELSE NULL END, 1), cardinality(CASE WHEN (($1)::int8 IS NOT NULL) THEN ARRAY[($1)::int8, 2] ELSE NULL END))::int8 AS v) AS _scalar WHERE v IS DISTINCT FROM NULL

@@ -1,0 +1,1 @@
+SELECT (($1)::int8[], coalesce(array_length(($1)::int8[], 1), cardinality(($1)::int8[]))::int8) AS result WHERE ((($1)::int8[] IS NOT NULL) AND (coalesce(array_length(($1)::int8[], 1), cardinality(($1)::int8[]))::int8 IS NOT NULL))

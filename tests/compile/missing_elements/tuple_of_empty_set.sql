@@ -1,0 +1,1 @@
+SELECT (1, (NULL)::text) AS result WHERE ((NULL)::text IS NOT NULL)

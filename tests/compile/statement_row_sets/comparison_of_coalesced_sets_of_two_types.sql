@@ -1,0 +1,3 @@
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT ("t3"."v" = "t4"."v") FROM unnest(ARRAY(SELECT ("t1"."v" - 20) FROM unnest(CASE WHEN (cardinality(ARRAY(SELECT "t0"."age" FROM "public"."User" AS "t0"
+WHERE ("t0"."age" IS NOT NULL))) > 0) THEN ARRAY(SELECT "t0"."age" FROM "public"."User" AS "t0"
+WHERE ("t0"."age" IS NOT NULL)) ELSE array_remove(ARRAY[0], NULL) END) AS "t1"("v"))) AS "t3"("v") CROSS JOIN unnest(CASE WHEN (cardinality(ARRAY(SELECT "t2"."views" FROM "public"."Post" AS "t2")) > 0) THEN ARRAY(SELECT "t2"."views" FROM "public"."Post" AS "t2") ELSE array_remove(ARRAY[0], NULL) END) AS "t4"("v"))) AS v OFFSET 0) AS _scalar
