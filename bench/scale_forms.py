@@ -652,12 +652,12 @@ async def main():
 
     print(f"scale {args.scale}: time in ms, median of {args.runs} runs, the sides interleaved;")
     print("server: planning + execution (EXPLAIN ANALYZE); client: until all rows are in\n")
-    print(f"{'schema':<9}{'form':<6}{'rows':>7}{'server':>10}{'by hand':>10}{'ratio':>8}{'client':>10}{'by hand':>10}{'ratio':>8}")
+    print(f"{'schema':<9}{'form':<6}{'rows':>7}{'server':>11}{'by hand':>10}{'ratio':>9}{'client':>11}{'by hand':>10}{'ratio':>9}")
     for bench_name, forms in results.items():
         for name, (vexl, rows, (ours, theirs), (ours_c, theirs_c)) in forms.items():
             print(
-                f"{bench_name:<9}{name:<6}{rows:>7}{ours:>10.2f}{theirs:>10.2f}{ours / theirs:>8.2f}"
-                f"{ours_c:>10.2f}{theirs_c:>10.2f}{ours_c / theirs_c:>8.2f}"
+                f"{bench_name:<9}{name:<6}{rows:>7}{ours:>11.2f}{theirs:>10.2f}{ours / theirs:>9.2f}"
+                f"{ours_c:>11.2f}{theirs_c:>10.2f}{ours_c / theirs_c:>9.2f}"
             )
     if any(writes.values()):
         print("\nbulk writes, each run rolled back: time per item of the batch in µs")

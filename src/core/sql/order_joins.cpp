@@ -36,6 +36,21 @@ bool plain_table(const ir::IrSource& source) {
     return source.table() != nullptr && source_fanout(source) == nullptr;
 }
 
+// The key column and the target's rows of a single link of the shape whose record
+// nothing but the link's key selects (no filter of the element, no link
+// properties), a row of one table; none for any other.
+std::optional<std::pair<std::string, const ir::IrRowSource::Bound*>> keyed_record(const ir::IrSingleLinkPointer& link) {
+    const auto* fk = link.correlation.get_if<ir::IrSingleLinkCorrelation::Fk>();
+    const ir::IrSelect& sub = link.subquery;
+    if (fk == nullptr || fk->target_pk != "id" || !link.link_properties.empty() || sub.rows.size() != 1 || sub.filter ||
+        sub.polymorphic) {
+        return std::nullopt;
+    }
+    const auto* bound = sub.rows.front().get_if<ir::IrRowSource::Bound>();
+    if (bound == nullptr || !plain_table(bound->source)) return std::nullopt;
+    return std::pair{fk->fk_column, bound};
+}
+
 // One link joined: the target's row, found by the key that a row already there holds.
 struct Hop {
     std::optional<std::size_t> from;  // the hop whose row holds the key; none: the outer row
@@ -71,37 +86,25 @@ public:
     // The row a single link of the shape reads, joined by its key; none where the
     // link reads otherwise.
     std::optional<std::size_t> link(const ir::IrSingleLinkPointer& link) {
-        const auto* fk = link.correlation.get_if<ir::IrSingleLinkCorrelation::Fk>();
-        const ir::IrSelect& sub = link.subquery;
-        if (fk == nullptr || fk->target_pk != "id" || !link.link_properties.empty() || sub.rows.size() != 1 ||
-            sub.filter || sub.polymorphic) {
-            return std::nullopt;
-        }
-        const auto* bound = sub.rows.front().get_if<ir::IrRowSource::Bound>();
-        if (bound == nullptr || !plain_table(bound->source) || bound->source.alias == outer_.alias) return std::nullopt;
+        const auto keyed = keyed_record(link);
+        if (!keyed || keyed->second->source.alias == outer_.alias) return std::nullopt;
         // The record's own columns alone: a query nested in it keeps the plan node
         // of the link's rows, which `analyze` reports it under.
         const auto column = [](const ir::IrShapePointer& p) { return p.is<ir::IrScalarPointer>(); };
-        if (!std::ranges::all_of(bound->shape, column)) return std::nullopt;
-        return hop(std::nullopt, fk->fk_column, bound->source, sub.keyed_row_present);
+        if (!std::ranges::all_of(keyed->second->shape, column)) return std::nullopt;
+        return hop(std::nullopt, keyed->first, keyed->second->source, link.subquery.keyed_row_present);
     }
 
     // Top-level pointer i of `shape` reads hop's row, which takes the pointer's alias.
     std::optional<std::size_t> claim(const ir::IrSingleLinkPointer& link) {
-        const auto* fk = link.correlation.get_if<ir::IrSingleLinkCorrelation::Fk>();
-        const ir::IrSelect& sub = link.subquery;
-        if (fk == nullptr || fk->target_pk != "id" || !link.link_properties.empty() || sub.rows.size() != 1 ||
-            sub.filter || sub.polymorphic) {
-            return std::nullopt;
-        }
-        const auto* bound = sub.rows.front().get_if<ir::IrRowSource::Bound>();
-        if (bound == nullptr || !plain_table(bound->source)) return std::nullopt;
+        const auto keyed = keyed_record(link);
+        if (!keyed) return std::nullopt;
         for (std::size_t i = 0; i < hops_.size(); ++i) {
             Hop& hop = hops_[i];
-            if (hop.from || hop.key != fk->fk_column || hop.target->from != bound->source.from) continue;
+            if (hop.from || hop.key != keyed->first || hop.target->from != keyed->second->source.from) continue;
             if (std::ranges::find(claimed_, i) != claimed_.end()) return std::nullopt;
             claimed_.push_back(i);
-            hop.alias = bound->source.alias;
+            hop.alias = keyed->second->source.alias;
             return i;
         }
         return std::nullopt;
