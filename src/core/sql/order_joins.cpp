@@ -77,9 +77,8 @@ public:
     // The joins `key` reads through, added unless `joined_only` (then none where
     // one of them is not joined yet); none when it reads otherwise.
     std::optional<Read> read(const ir::IrExpr& key, bool joined_only = false) {
-        joined_only_ = joined_only;
-        if (const auto* sub = key.get_if<E::Subquery>()) return one_link(*sub->select);
-        if (const auto* walk = key.get_if<E::PathSubquery>()) return links(*walk->path);
+        if (const auto* sub = key.get_if<E::Subquery>()) return one_link(*sub->select, joined_only);
+        if (const auto* walk = key.get_if<E::PathSubquery>()) return links(*walk->path, joined_only);
         return std::nullopt;
     }
 
@@ -92,7 +91,7 @@ public:
         // of the link's rows, which `analyze` reports it under.
         const auto column = [](const ir::IrShapePointer& p) { return p.is<ir::IrScalarPointer>(); };
         if (!std::ranges::all_of(keyed->second->shape, column)) return std::nullopt;
-        return hop(std::nullopt, keyed->first, keyed->second->source, link.subquery.keyed_row_present);
+        return hop(std::nullopt, keyed->first, keyed->second->source, link.subquery.keyed_row_present, false);
     }
 
     // Top-level pointer i of `shape` reads hop's row, which takes the pointer's alias.
@@ -138,7 +137,7 @@ public:
 private:
     // `(SELECT "t1".x FROM T AS "t1" WHERE "t1"."id" = "t0".fk)`: one column of the
     // row a key of the outer row names, and nothing else.
-    std::optional<Read> one_link(const ir::IrSelect& s) {
+    std::optional<Read> one_link(const ir::IrSelect& s, bool joined_only) {
         if (s.rows.size() != 1 || !s.order_by.empty() || s.offset || s.limit || s.distinct || s.dml_source ||
             s.polymorphic || s.lock || !s.filter) {
             return std::nullopt;
@@ -151,7 +150,7 @@ private:
         if (column == nullptr || column->column == "__type__") return std::nullopt;
         const E::ColumnRef* key = keyed_by(*s.filter, source.alias, outer_.alias);
         if (key == nullptr) return std::nullopt;
-        const auto at = hop(std::nullopt, key->column, source, s.keyed_row_present);
+        const auto at = hop(std::nullopt, key->column, source, s.keyed_row_present, joined_only);
         if (!at) return std::nullopt;
         return Read{*at, column->column, column->pg_type};
     }
@@ -159,7 +158,7 @@ private:
     // `(SELECT "t4".x FROM T AS "t2" JOIN ... JOIN ... AS "t4" ... WHERE "t2"."id" =
     // "t0"."id")`: the outer row read again from its own table, then single links
     // one after the other to a column of the last one's row.
-    std::optional<Read> links(const ir::IrPathSelect& p) {
+    std::optional<Read> links(const ir::IrPathSelect& p, bool joined_only) {
         if (!outer_is_table_ || p.joins.empty() || !p.order_by.empty() || p.offset || p.limit || p.distinct ||
             !p.poly_implementors.empty() || !p.filter || !plain_table(p.root) || p.root.from != outer_.from) {
             return std::nullopt;
@@ -182,29 +181,28 @@ private:
         std::optional<std::size_t> from;
         for (const ir::IrPathJoin& join : p.joins) {
             const auto& single = *join.get_if<ir::IrPathJoin::Single>();
-            from = hop(from, single.fk_col, single.target, single.target_present);
+            from = hop(from, single.fk_col, single.target, single.target_present, joined_only);
             if (!from) return std::nullopt;
         }
         return Read{*from, column->column, column->pg_type};
     }
 
     std::optional<std::size_t> hop(std::optional<std::size_t> from, const std::string& key,
-                                   const ir::IrSource& target, bool present) {
+                                   const ir::IrSource& target, bool present, bool joined_only) {
         for (std::size_t i = 0; i < hops_.size(); ++i) {
             Hop& hop = hops_[i];
             if (hop.from == from && hop.key == key && hop.target->from == target.from) {
-                if (!joined_only_) hop.present = hop.present && present;
+                if (!joined_only) hop.present = hop.present && present;
                 return i;
             }
         }
-        if (joined_only_) return std::nullopt;
+        if (joined_only) return std::nullopt;
         hops_.push_back(Hop{from, key, &target, target.alias, present, false});
         return hops_.size() - 1;
     }
 
     const ir::IrSource& outer_;
     bool outer_is_table_;
-    bool joined_only_ = false;
     std::vector<Hop> hops_;
     std::vector<std::size_t> claimed_;
 };
