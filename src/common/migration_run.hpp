@@ -30,7 +30,19 @@ struct RunStatement {
 struct RunStep {
     bool transactional = true;
     std::string sql{};  // trimmed of white space; empty for a step that runs nothing
+    // The statements one by one, as a session reads them (standard_conforming_strings on,
+    // the server's default), for the steps that run that way.
     std::vector<RunStatement> statements{};
+    // The same for a session with standard_conforming_strings off, where a plain '…'
+    // literal reads backslash escapes and so may end elsewhere; none where the cut is the
+    // same.
+    std::optional<std::vector<RunStatement>> statements_without_standard_strings{};
+
+    // The statements as a session with that setting reads them.
+    const std::vector<RunStatement>& statements_read(bool standard_conforming_strings) const noexcept {
+        return standard_conforming_strings || !statements_without_standard_strings ? statements
+                                                                                  : *statements_without_standard_strings;
+    }
     friend bool operator==(const RunStep&, const RunStep&) = default;
 };
 

@@ -1,8 +1,5 @@
 #include "common/sql_quote.hpp"
 
-#include "common/text/ascii.hpp"
-#include "common/text/utf8.hpp"
-
 namespace zorva::sql {
 namespace {
 
@@ -17,10 +14,6 @@ std::string wrap_doubling(std::string_view text, char quote) {
     out += quote;
     return out;
 }
-
-bool is_tag_start(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-
-bool is_tag_char(char c) noexcept { return is_tag_start(c) || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
@@ -57,14 +50,6 @@ std::string dollar_quote(std::string_view body) {
     return tag + out;
 }
 
-std::size_t dollar_tag_length(std::string_view sql, std::size_t at) noexcept {
-    std::size_t i = at + 1;
-    if (i < sql.size() && sql[i] == '$') return 2;
-    if (i >= sql.size() || !is_tag_start(sql[i])) return 0;
-    while (i < sql.size() && is_tag_char(sql[i])) ++i;
-    return (i < sql.size() && sql[i] == '$') ? i + 1 - at : 0;
-}
-
 std::optional<std::string> read_quoted(std::string_view& s, char quote) {
     if (s.empty() || s.front() != quote) return std::nullopt;
     std::string content;
@@ -80,58 +65,6 @@ std::optional<std::string> read_quoted(std::string_view& s, char quote) {
         }
     }
     return std::nullopt;
-}
-
-std::optional<std::string> decode_unicode_escapes(std::string_view text, char escape) {
-    // The code point written by `digits` hexadecimal digits at `at`, or none.
-    const auto hex = [&text](std::size_t at, std::size_t digits) -> std::optional<char32_t> {
-        if (text.size() < at + digits) return std::nullopt;
-        char32_t code = 0;
-        for (std::size_t k = at; k < at + digits; ++k) {
-            const int v = text::hex_value(static_cast<unsigned char>(text[k]));
-            if (v < 0) return std::nullopt;
-            code = code * 16 + static_cast<char32_t>(v);
-        }
-        return code;
-    };
-    std::string out;
-    out.reserve(text.size());
-    char32_t high = 0;  // the first half of a surrogate pair, waiting for its second
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] != escape) {
-            if (high != 0) return std::nullopt;
-            out += text[i++];
-            continue;
-        }
-        if (i + 1 < text.size() && text[i + 1] == escape) {
-            if (high != 0) return std::nullopt;
-            out += escape;
-            i += 2;
-            continue;
-        }
-        std::optional<char32_t> code;
-        if (i + 1 < text.size() && text[i + 1] == '+') {
-            code = hex(i + 2, 6);
-            i += 8;
-        } else {
-            code = hex(i + 1, 4);
-            i += 5;
-        }
-        if (!code || *code == 0 || *code > 0x10FFFF) return std::nullopt;
-        const bool second = text::is_trailing_surrogate(*code);
-        if ((high != 0) != second) return std::nullopt;
-        if (second) {
-            text::append_utf8(out, text::from_surrogates(high, *code));
-            high = 0;
-        } else if (text::is_leading_surrogate(*code)) {
-            high = *code;
-        } else {
-            text::append_utf8(out, *code);
-        }
-    }
-    if (high != 0) return std::nullopt;
-    return out;
 }
 
 std::string pg_quoted_to_zorva(std::string_view quoted) {

@@ -30,23 +30,10 @@ std::string type_disc(std::string_view type_name);
 // string literal or a quoted name can), else the first of "$z$", "$z1$", "$z2$", … it does not.
 std::string dollar_quote(std::string_view body);
 
-// The length of the dollar-quote tag that opens at `at` in `sql` ("$$" or "$name$", a name of
-// ASCII letters, digits and underscores not starting with a digit), or 0 when the dollar sign
-// there is ordinary text (a parameter such as $1).
-std::size_t dollar_tag_length(std::string_view sql, std::size_t at) noexcept;
-
 // A section quoted with `quote` at the start of `s` (a string literal with ', a quoted name with
 // "), in which the quote doubled stands for itself: its content, and `s` moved past it. None,
 // and `s` unchanged, when `s` does not start with the quote or the section never closes.
 std::optional<std::string> read_quoted(std::string_view& s, char quote);
-
-// The text a U&'…' literal or U&"…" name stands for, from what stood between its quotes (doubled
-// quotes already undone): `escape` (a backslash unless UESCAPE named another) followed by four
-// hexadecimal digits, or by "+" and six, is that code point, a surrogate pair written as two
-// such escapes is one character, and the escape doubled is itself. None where the server refuses
-// the text: an escape followed by anything else, half a surrogate pair, zero, or a code point past
-// U+10FFFF.
-std::optional<std::string> decode_unicode_escapes(std::string_view text, char escape);
 
 // Reads a quoted type reference ("schema"."Name") back as schema::Name. Doubled quotes stay
 // doubled and the schema public is not turned back into `default`; a text without a quote-dot

@@ -92,8 +92,9 @@ Done no_id_collision(const pgcon::Rows& rows, const std::string& id, const std::
 
 // Each statement under a savepoint; one that fails because its object exists is undone
 // and passed over.
-asio::awaitable<std::expected<void, Error>> run_dev_statements(PgTransaction& tx, const RunStep& step) {
-    for (const RunStatement& statement : step.statements) {
+asio::awaitable<std::expected<void, Error>> run_dev_statements(PgTransaction& tx,
+                                                                const std::vector<RunStatement>& statements) {
+    for (const RunStatement& statement : statements) {
         if (auto set = co_await calls::batch(tx, savepoint_sql(kSavepointTemplate)); !set) co_return set;
         auto ran = co_await calls::batch(tx, statement.sql);
         if (ran) {
@@ -151,11 +152,12 @@ asio::awaitable<std::expected<pgcon::PgConnection, MigrateError>> hold_step(cons
 asio::awaitable<Done> run_transactional(Applying& a, const RunStep& step, std::size_t index, bool completing) {
     auto held = co_await hold_step(a);
     if (!held) co_return std::unexpected(std::move(held.error()));
+    const auto& statements = step.statements_read(held->client->standard_conforming_strings());
     auto tx = co_await calls::begin(a.pool, std::move(*held));
     if (!tx) co_return failed(std::move(tx.error()));
     std::expected<void, Error> ran;
     if (a.dev_mode) {
-        ran = co_await run_dev_statements(*tx, step);
+        ran = co_await run_dev_statements(*tx, statements);
     } else {
         ran = co_await calls::batch(*tx, step.sql);
     }
@@ -208,7 +210,7 @@ asio::awaitable<Done> check_index_valid(const Applying& a, pgcon::PgConnection& 
 // the connection that holds the step lock.
 asio::awaitable<Done> run_statements(Applying& a, pgcon::PgConnection& held, const RunStep& step, std::size_t index,
                                      bool completing) {
-    for (const RunStatement& statement : step.statements) {
+    for (const RunStatement& statement : step.statements_read(held.client->standard_conforming_strings())) {
         if (statement.concurrent_index) {
             auto dropped = co_await drop_leftover_index(held, *statement.concurrent_index);
             if (!dropped) co_return failed(std::move(dropped.error()));

@@ -231,6 +231,13 @@ int Connection::transaction_status() const noexcept { return conn_ != nullptr ? 
 
 std::int32_t Connection::backend_pid() const noexcept { return conn_ != nullptr ? PQbackendPID(conn_) : 0; }
 
+bool Connection::standard_conforming_strings() const noexcept {
+    // libpq keeps the value of every ParameterStatus message the server sent; the server sends
+    // one for this setting at the start and whenever it changes.
+    const char* value = conn_ != nullptr ? PQparameterStatus(conn_, "standard_conforming_strings") : nullptr;
+    return value == nullptr || std::string_view(value) != "off";
+}
+
 Error Connection::connection_error(std::string_view fallback) {
     auto text = trimmed(PQerrorMessage(conn_));
     return ClientError(text.empty() ? std::string(fallback) : std::move(text));

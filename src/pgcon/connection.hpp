@@ -179,6 +179,9 @@ public:
     // libpq's PQtransactionStatus.
     int transaction_status() const noexcept;
     std::int32_t backend_pid() const noexcept;
+    // The session's standard_conforming_strings, as the server last reported
+    // it: off, a plain '…' literal reads backslash escapes.
+    bool standard_conforming_strings() const noexcept;
 
     // For an idle connection: reads whatever the server sent since the last
     // command (a termination notice, the end of the stream) without waiting,

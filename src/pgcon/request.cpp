@@ -63,7 +63,7 @@ void append_rows(const Request& request, const PGresult* r, const ExtensionOids&
 asio::awaitable<Connection::Outcome> submit_once(Connection& client, const Request& request, bool& reached) {
     if (request.form == RowForm::Batch) {
         reached = true;
-        client.note_session_state(session_changes(request.sql));
+        client.note_session_state(session_changes(request.sql, client.standard_conforming_strings()));
         client.next_command_is_statement();
         auto results = co_await client.simple_query(request.sql, request.gate);
         if (!results && client.refused_after_stop()) reached = false;

@@ -1,11 +1,9 @@
 #include "pgcon/session_state.hpp"
 
 #include <array>
-#include <optional>
 #include <string>
-#include <utility>
 
-#include "common/sql_quote.hpp"
+#include "common/sql_lexer.hpp"
 #include "common/text/ascii.hpp"
 
 namespace zorva::pgcon {
@@ -16,12 +14,7 @@ constexpr SessionChanges kEverything = kSessionSettings | kTemporaryObjects | kN
 // quotes nested deeper than this are taken to change everything.
 constexpr int kMaxQuoteDepth = 16;
 
-// As the server's scanner has them: bytes past ASCII are letters.
-bool word_start(char c) noexcept {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-bool word_char(char c) noexcept { return word_start(c) || (c >= '0' && c <= '9') || c == '$'; }
-bool blank(char c) noexcept { return text::is_ascii_space(c); }
+using sql::Lexeme;
 
 char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -85,139 +78,30 @@ bool makes_temporary(std::string_view previous, std::string_view earlier) noexce
     return is(previous, "into") && !is(earlier, "insert") && !is(earlier, "merge");
 }
 
-// Where the block comment opening at `i` ends; comments nest.
-std::size_t past_block_comment(std::string_view sql, std::size_t i) noexcept {
-    std::size_t depth = 0;
-    while (i + 1 < sql.size()) {
-        if (sql[i] == '/' && sql[i + 1] == '*') {
-            ++depth;
-            i += 2;
-        } else if (sql[i] == '*' && sql[i + 1] == '/') {
-            i += 2;
-            if (--depth == 0) return i;
-        } else {
-            ++i;
-        }
-    }
-    return sql.size();
+SessionChanges scan(std::string_view sql, sql::LexOptions options, int depth);
+
+// The statements that a literal or a dollar-quoted string may hold, as the server decodes it: a
+// function body or EXECUTE runs that text. A literal the server refuses fails its statement;
+// one it takes but this reading cannot is taken to change everything, the safe side.
+SessionChanges scan_quoted(std::string_view sql, const Lexeme& literal, sql::LexOptions options, int depth) {
+    if (literal.form == Lexeme::Form::Bit || literal.form == Lexeme::Form::Hex) return 0;
+    if (depth >= kMaxQuoteDepth) return kEverything;
+    std::string decoded;
+    const auto text = sql::lexeme_text(sql, literal, decoded);
+    if (!text) return kEverything;
+    return scan(*text, options, depth + 1);
 }
 
-// Where the blanks and comments from `i` on end.
-std::size_t past_blanks(std::string_view sql, std::size_t i) noexcept {
-    while (i < sql.size()) {
-        if (blank(sql[i])) {
-            ++i;
-        } else if (sql[i] != '-' && sql[i] != '/') {
-            break;
-        } else if (sql.substr(i, 2) == "--") {
-            i = sql.find('\n', i);
-            if (i == std::string_view::npos) return sql.size();
-        } else if (sql.substr(i, 2) == "/*") {
-            i = past_block_comment(sql, i);
-        } else {
-            break;
-        }
-    }
-    return i;
-}
-
-// The name that the quoted identifier at `i` (U&"…" when `unicode`, `i` at its quote) stands
-// for, as the server decodes it (into `decoded` where it differs from its text), and `i` moved
-// past it and past its UESCAPE clause; none when the server refuses it. A name that never
-// closes runs to the end.
-std::optional<std::string_view> quoted_name(std::string_view sql, std::size_t& i, bool unicode,
-                                            std::string& decoded) {
-    const std::size_t start = i + 1;
-    std::size_t close = start;
-    bool doubled = false;
-    for (;; ++close) {
-        if (close >= sql.size()) {
-            i = sql.size();
-            return std::nullopt;
-        }
-        if (sql[close] != '"') continue;
-        if (close + 1 >= sql.size() || sql[close + 1] != '"') break;
-        doubled = true;
-        ++close;
-    }
-    i = close + 1;
-    std::string_view name = sql.substr(start, close - start);
-    if (doubled) {
-        std::string_view quoted = sql.substr(start - 1, close + 2 - start);
-        decoded = *sql::read_quoted(quoted, '"');
-        name = decoded;
-    }
-    if (!unicode) return name;
-    char escape = '\\';
-    const std::size_t after = past_blanks(sql, i);
-    std::size_t end = after;
-    while (end < sql.size() && word_char(sql[end])) ++end;
-    if (is(sql.substr(after, end - after), "uescape")) {
-        const std::size_t at = past_blanks(sql, end);
-        if (sql.substr(at).size() < 3 || sql[at] != '\'' || sql[at + 2] != '\'') return std::nullopt;
-        escape = sql[at + 1];
-        i = at + 3;
-    }
-    auto unescaped = sql::decode_unicode_escapes(name, escape);
-    if (!unescaped) return std::nullopt;
-    decoded = std::move(*unescaped);
-    return std::string_view(decoded);
-}
-
-// The text that a string literal opening at `i` stands for, and `i` moved past it: a doubled
-// quote is one, and in an E'…' literal (`escapes`) so is a quote or backslash after a
-// backslash. A literal that never closes runs to the end.
-std::string_view literal_text(std::string_view sql, std::size_t& i, bool escapes, std::string& decoded) {
-    const std::size_t start = i + 1;
-    bool copied = false;  // `decoded` holds the text so far
-    std::size_t j = start;
-    const auto copy = [&](std::size_t upto) {
-        if (!copied) decoded.assign(sql.substr(start, upto - start));
-        copied = true;
-    };
-    for (; j < sql.size(); ++j) {
-        const char c = sql[j];
-        if (escapes && c == '\\' && j + 1 < sql.size()) {
-            copy(j);
-            const char next = sql[++j];
-            if (next != '\'' && next != '\\') decoded += c;
-            decoded += next;
-            continue;
-        }
-        if (c == '\'') {
-            if (j + 1 < sql.size() && sql[j + 1] == '\'') {
-                copy(j);
-                decoded += c;
-                ++j;
-                continue;
-            }
-            break;
-        }
-        if (copied) decoded += c;
-    }
-    i = j < sql.size() ? j + 1 : sql.size();
-    return copied ? std::string_view(decoded) : sql.substr(start, j - start);
-}
-
-SessionChanges scan(std::string_view sql, int depth);
-
-// The statements that a literal or dollar-quoted text may hold.
-SessionChanges scan_quoted(std::string_view body, int depth) {
-    return depth >= kMaxQuoteDepth ? kEverything : scan(body, depth + 1);
-}
-
-SessionChanges scan(std::string_view sql, int depth) {
-    // The last character before the current word that is neither blank nor
-    // part of a word, and the two words before it: SET and PREPARE open a
-    // statement after a semicolon, at the start (also of a literal or dollar
-    // quote: EXECUTE 'SET ...'), or after BEGIN, THEN, ELSE or LOOP;
-    // elsewhere (UPDATE t SET, ALTER ... SET) SET changes no session. Comments
-    // count as blanks, so that a SET after one still opens its statement. A
-    // quoted identifier is a name that spells no keyword but names a function
-    // as the server decodes it. A literal's or dollar quote's text is read as
-    // statements of its own.
+SessionChanges scan(std::string_view sql, sql::LexOptions options, int depth) {
+    // The last token that is neither a word nor a quoted name, and the two
+    // words before the current one: SET and PREPARE open a statement after a
+    // semicolon, at the start (also of a literal or dollar quote: EXECUTE
+    // 'SET ...'), or after BEGIN, THEN, ELSE or LOOP; elsewhere (UPDATE t SET,
+    // ALTER ... SET) SET changes no session. A quoted identifier is a name
+    // that spells no keyword but names a function as the server decodes it. A
+    // literal's or dollar quote's text is read as statements of its own.
     SessionChanges found = 0;
-    char before = ';';
+    bool boundary = true;  // at the start, after a semicolon, a literal or a dollar quote
     std::string_view previous;
     std::string_view earlier;
     // SET or PREPARE seen: the next word tells whether it is SET LOCAL or
@@ -227,70 +111,41 @@ SessionChanges scan(std::string_view sql, int depth) {
         if (!ends_with_transaction) found |= pending == Pending::Set ? kSessionSettings : kNamedStatements;
         pending = Pending::None;
     };
-    // Something neither blank nor a word, `c` standing for it.
-    const auto punctuation = [&](char c) {
+    // A token that is neither a word nor a name.
+    const auto punctuation = [&](bool opens) {
         if (pending != Pending::None) settle(false);
-        before = c;
+        boundary = opens;
         previous = {};
         earlier = {};
     };
+    sql::SqlLexer lexer(sql, options);
     std::string decoded;
-    std::size_t i = 0;
-    while (i < sql.size()) {
-        const char c = sql[i];
-        if (blank(c)) {
-            ++i;
-            continue;
-        }
-        if ((c == '-' || c == '/') && i + 1 < sql.size() && sql[i + 1] == (c == '-' ? '-' : '*')) {
-            i = past_blanks(sql, i);
-            continue;
-        }
-        // U&"…" is one name.
-        const bool unicode_name = (c == 'U' || c == 'u') && sql.substr(i + 1, 2) == "&\"";
-        if (c == '"' || unicode_name) {
-            const std::size_t start = i;
-            if (unicode_name) i += 2;
-            const auto name = quoted_name(sql, i, unicode_name, decoded);
-            if (pending != Pending::None) settle(false);
-            if (name) {
-                if (temporary_schema(*name, true)) found |= kTemporaryObjects;
-                if (session_function(*name, true)) {
-                    const std::size_t next = past_blanks(sql, i);
-                    if (next < sql.size() && sql[next] == '(') found |= kSessionSettings;
+    while (const auto t = lexer.next()) {
+        switch (t->kind) {
+            case Lexeme::Kind::QuotedName: {
+                const auto name = sql::lexeme_text(sql, *t, decoded);
+                if (pending != Pending::None) settle(false);
+                if (name) {
+                    if (temporary_schema(*name, true)) found |= kTemporaryObjects;
+                    if (session_function(*name, true)) {
+                        const auto after = lexer.peek();
+                        if (after && sql::is_symbol(sql, *after, "(")) found |= kSessionSettings;
+                    }
                 }
-            }
-            earlier = previous;
-            previous = sql.substr(start, i - start);  // its quotes keep it from spelling a keyword
-            continue;
-        }
-        if (c == '\'') {
-            // E'…' (the letter right before the quote) reads backslash escapes.
-            const bool escapes = is(previous, "e") && previous.data() + 1 == sql.data() + i;
-            found |= scan_quoted(literal_text(sql, i, escapes, decoded), depth);
-            punctuation(c);
-            continue;
-        }
-        if (c == '$') {
-            if (const std::size_t tag = sql::dollar_tag_length(sql, i); tag != 0) {
-                const std::size_t close = sql.find(sql.substr(i, tag), i + tag);
-                const std::size_t end = close == std::string_view::npos ? sql.size() : close;
-                found |= scan_quoted(sql.substr(i + tag, end - i - tag), depth);
-                i = close == std::string_view::npos ? sql.size() : close + tag;
-                punctuation(c);
+                earlier = previous;
+                previous = t->text(sql);  // its quotes keep it from spelling a keyword
                 continue;
             }
+            case Lexeme::Kind::String:
+            case Lexeme::Kind::DollarString:
+                found |= scan_quoted(sql, *t, options, depth);
+                punctuation(true);
+                continue;
+            case Lexeme::Kind::Word: break;
+            default: punctuation(sql::is_symbol(sql, *t, ";")); continue;
         }
-        if (!word_start(c)) {
-            punctuation(c);
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 1;
-        while (end < sql.size() && word_char(sql[end])) ++end;
-        const std::string_view word = sql.substr(i, end - i);
-        i = end;
-        const bool opening = previous.empty() ? before == ';' || before == '\'' || before == '$' : opens_statement(previous);
+        const std::string_view word = t->text(sql);
+        const bool opening = previous.empty() ? boundary : opens_statement(previous);
         if (pending == Pending::Set) {
             // SET LOCAL and SET TRANSACTION end with the transaction, SET
             // CONSTRAINTS concerns only it.
@@ -320,9 +175,9 @@ SessionChanges scan(std::string_view sql, int depth) {
 
 }  // namespace
 
-SessionChanges session_changes(std::string_view sql) noexcept {
+SessionChanges session_changes(std::string_view sql, bool standard_conforming_strings) noexcept {
     try {
-        return scan(sql, 0);
+        return scan(sql, sql::LexOptions{.standard_conforming_strings = standard_conforming_strings}, 0);
     } catch (...) {
         // Out of memory for a literal's text: a reset is the safe side.
         return kEverything;

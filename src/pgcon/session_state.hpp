@@ -1,14 +1,21 @@
 #pragma once
 // What a statement may leave in its session that outlives it and would reach
-// the next user of a pooled connection, read from its text alone: a setting
-// made for the session (SET, set_config), a LISTEN, a session advisory lock,
-// a cursor declared WITH HOLD; temporary tables and other objects of the
-// session's temporary schema; statements prepared by name (PREPARE). Words
-// inside quoted literals count too (a function body may run them with
-// EXECUTE), so a statement is taken for one that changes its session rather
-// than the other way round, at the cost of one reset of the connection; words
-// of comments do not, and a quoted identifier spells no keyword but names the
-// function the server decodes it to ("pg_advisory_lock"(1), U&"…").
+// the next user of a pooled connection, read from its text alone, as the
+// server reads it (common/sql_lexer.hpp): a setting made for the session
+// (SET, set_config), a LISTEN, a session advisory lock, a cursor declared
+// WITH HOLD; temporary tables and other objects of the session's temporary
+// schema; statements prepared by name (PREPARE). The text of every literal and
+// dollar-quoted string counts too, decoded as the server decodes it (a
+// function body or DO block may run it with EXECUTE), so a statement is taken
+// for one that changes its session rather than the other way round, at the
+// cost of one reset of the connection; words of comments do not, and a quoted
+// identifier spells no keyword but names the function the server decodes it
+// to ("pg_advisory_lock"(1), U&"…").
+//
+// What no reading of the text can see: SQL built while it runs
+// (EXECUTE 'SELECT pg_advisory' || '_lock(1)', format()), and a call made by
+// a function or view the statement names. The README says what a caller does
+// then.
 #include <cstdint>
 #include <string_view>
 
@@ -20,7 +27,9 @@ inline constexpr SessionChanges kSessionSettings = 1;  // settings, role, LISTEN
 inline constexpr SessionChanges kTemporaryObjects = 2;
 inline constexpr SessionChanges kNamedStatements = 4;  // prepared by the user's PREPARE
 
-SessionChanges session_changes(std::string_view sql) noexcept;
+// `standard_conforming_strings` is the session's setting, which decides how a
+// plain '…' literal reads a backslash.
+SessionChanges session_changes(std::string_view sql, bool standard_conforming_strings = true) noexcept;
 
 // What resets the settings and their kin before the connection's next user:
 // the user the connection logged in as (SET SESSION AUTHORIZATION outlives

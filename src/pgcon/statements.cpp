@@ -382,7 +382,9 @@ asio::awaitable<std::expected<StatementPtr, Error>> prepare_named(Connection& cl
     auto st = std::make_shared<Statement>();
     // The pool's own globals statements are tracked on their own.
     st->changes_session =
-        sql != kSetGlobalsSessionSql && sql != kSetGlobalsLocalSql ? session_changes(sql) : SessionChanges{0};
+        sql != kSetGlobalsSessionSql && sql != kSetGlobalsLocalSql
+            ? session_changes(sql, client.standard_conforming_strings())
+            : SessionChanges{0};
     st->name = std::move(name);
     st->param_types = std::move(*types);
     co_return StatementPtr(std::move(st));

@@ -68,6 +68,25 @@ COPIES = {
         "    return k == TokenKind::Select;\n"
         "}"
     ),
+    "SQL scanned by hand for quotes": (
+        "std::size_t past_quotes(std::string_view sql, std::size_t i) {\n"
+        "    for (; i < sql.size(); ++i) {\n"
+        "        if (sql[i] == '\\'' || sql[i] == '\"') return i;\n"
+        "    }\n"
+        "    return i;\n"
+        "}"
+    ),
+    "SQL scanned by hand for dollar quotes": (
+        "std::size_t past_quotes(std::string_view sql, std::size_t i) {\n"
+        "    while (i < sql.size()) {\n"
+        "        switch (sql[i++]) {\n"
+        "            case '$': return i;\n"
+        "            case '\\'': i = sql.find('\\'', i); break;\n"
+        "        }\n"
+        "    }\n"
+        "    return i;\n"
+        "}"
+    ),
     "decimal digit": "constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }",
     "trim": "std::string_view trim(const std::string& s) { return s; }",
 }

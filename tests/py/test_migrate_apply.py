@@ -22,6 +22,7 @@ from migrate_support import (
 )
 from zorva._core import (
     migration_apply_one,
+    migration_ensure_internal_schema,
     migration_record_applied,
     parse_migration,
     pgcon_connect,
@@ -462,3 +463,37 @@ async def test_two_runs_of_one_migration_never_run_a_step_twice(pg_dsn, pool, se
     assert rows(pg_dsn, check) == checked
     assert applied(pg_dsn) == [(m.id, "initial", "0001.sql", True)]
     assert progress(pg_dsn) == []
+
+
+# Statements the server ends where an earlier splitter did not: a semicolon in an E'…' literal
+# after an escaped quote, a dollar-quote tag with bytes past ASCII, a -- comment ended by a
+# carriage return.
+SPLIT = (
+    "CREATE TABLE t (s text); INSERT INTO t VALUES (E'it\\'s; fine');\n"
+    "DO $\u00e9$ BEGIN INSERT INTO t VALUES ('tagged; \u00e9'); END $\u00e9$;\n"
+    "INSERT INTO t VALUES ('note') -- a note\r; INSERT INTO t VALUES ('after the note');\n"
+)
+SPLIT_ROWS = [("after the note",), ("it's; fine",), ("note",), ("tagged; \u00e9",)]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "marker, dev_mode",
+    [("-- zorva:step", True), ("-- zorva:step non-transactional", False), ("-- zorva:step", False)],
+)
+async def test_each_statement_of_a_step_is_cut_where_the_server_ends_it(pg_dsn, pool, marker, dev_mode):
+    await migration_apply_one(pool, migration(f"{marker}\n{SPLIT}"), dev_mode)
+    assert rows(pg_dsn, "SELECT s FROM t ORDER BY s") == SPLIT_ROWS
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("marker, dev_mode", [("-- zorva:step", True), ("-- zorva:step non-transactional", False)])
+async def test_a_step_is_cut_as_the_applying_session_reads_its_literals(pg_dsn, marker, dev_mode):
+    # With standard_conforming_strings off, a plain literal reads a backslash as an escape.
+    name = scalar(pg_dsn, "SELECT current_database()")
+    execute(pg_dsn, f'ALTER DATABASE "{name}" SET standard_conforming_strings = off')
+    off = await pgcon_connect(pg_dsn, 2)
+    await migration_ensure_internal_schema(off)
+    body = "CREATE TABLE t (s text); INSERT INTO t VALUES ('it\\'s; fine'); INSERT INTO t VALUES ('two');\n"
+    await migration_apply_one(off, migration(f"{marker}\n{body}"), dev_mode)
+    assert rows(pg_dsn, "SELECT s FROM t ORDER BY s") == [("it's; fine",), ("two",)]

@@ -517,7 +517,8 @@ def test_parse_steps(body, steps):
         ("SELECT $1, $2; SELECT 3", ["SELECT $1, $2", "SELECT 3"]),
         ("SELECT 1; DO $body$ SELECT 1; SELECT 2; ", ["SELECT 1", "DO $body$ SELECT 1; SELECT 2;"]),
         ("SELECT 1; -- done\n", ["SELECT 1", "-- done"]),
-        ("SELECT E'it\\'s; x'", ["SELECT E'it\\'s", "x'"]),
+        # A backslash escapes the quote of an E'…' literal, as the server reads it.
+        ("SELECT E'it\\'s; x'", ["SELECT E'it\\'s; x'"]),
     ],
 )
 def test_split_statements(sql, statements):

@@ -274,3 +274,133 @@ async def test_the_word_hold_alone_resets_nothing(pg_dsn):
     await tx.batch_execute("DECLARE kept CURSOR WITH HOLD FOR SELECT 1")
     await tx.commit()
     assert await pool.query("SELECT current_setting('application_name')", []) != ["marked"]
+
+
+E = "\u00e9"
+
+# Statements whose session change an earlier reading of their text missed, each as the server
+# reads it: a -- comment ended by a carriage return, a dollar-quote tag with bytes past ASCII, the
+# decoded text of literals a DO block runs (every escape, U&'…', a literal continued over a line
+# break), and a quote or comment a literal holds. Each takes its own lock key (61 to 72).
+READ_AS_THE_SERVER_DOES = [
+    "SELECT 1, --note\r pg_advisory_lock(61)",
+    f"SELECT ${E}$ -- ${E}$, pg_advisory_lock(62)",
+    f"SELECT ${E}$\"${E}$, set_config('work_mem', '7MB', false), ${E}$\"${E}$",
+    "DO $$BEGIN EXECUTE E'SELECT \\x70g_advisory_lock(63)'; END$$",
+    "DO $$BEGIN EXECUTE E'\\x53ET work_mem = ''7MB'''; END$$",
+    "DO $$BEGIN EXECUTE E'CREATE \\124EMP TABLE t(x int)'; END$$",
+    "DO $$BEGIN EXECUTE E'\\u004cISTEN chan'; END$$",
+    "DO $$BEGIN EXECUTE U&'SELECT \\0070g_advisory_lock(64)'; END$$",
+    "DO $$BEGIN EXECUTE U&'SELECT !0070g_advisory_lock(65)' UESCAPE '!'; END$$",
+    "DO $$BEGIN EXECUTE 'SELECT pg_adv'\n'isory_lock(66)'; END$$",
+    "SELECT $q$ ' \" -- /* $q$, pg_advisory_lock(67)",
+    "SELECT E'\\'--', pg_advisory_lock(68)",
+    "SELECT E'x\\\\', pg_advisory_lock(69)",
+    "SELECT U&\"!0070g_advisory_lock\" UESCAPE '!'(70)",
+]
+# Several statements: a batch.
+BATCHES = [
+    "SELECT 1 --note\r; SET ROLE low_user",
+    "SELECT 1 --note\r; SET work_mem = '7MB'",
+]
+# With standard_conforming_strings off as the database's default, a plain literal reads backslash
+# escapes.
+WITHOUT_STANDARD_STRINGS = [
+    "SELECT 'a\\' /*', pg_advisory_lock(71), '*/'",
+    "SELECT 'a\\'--', pg_advisory_lock(72)",
+]
+KEYS = "generate_series(61, 72)"
+
+
+async def _assert_clean(pool, pg_dsn, who, work_mem, pid):
+    """The next user of the one connection finds no lock (another session takes each), the
+    default work_mem, the pool's own role, no temporary table and no LISTEN."""
+    assert await pool.query("SELECT pg_backend_pid()", []) == [pid]
+    assert await _locks(pool) == 0
+    assert await pool.query("SELECT current_setting('work_mem')", []) == [work_mem]
+    assert await pool.query("SELECT current_user || ' ' || session_user", []) == [f"{who} {who}"]
+    assert await pool.query("SELECT count(*) FROM pg_class WHERE relpersistence = 't'", []) == [0]
+    assert await pool.query("SELECT pg_listening_channels()", []) == []
+    with psycopg.connect(pg_dsn, autocommit=True) as other:
+        taken = other.execute(f"SELECT bool_and(pg_try_advisory_lock(k)) FROM {KEYS} AS k").fetchone()
+        assert taken == (True,)
+
+
+def _low_user(pg_dsn):
+    with psycopg.connect(pg_dsn, autocommit=True) as admin:
+        admin.execute("DO $$BEGIN CREATE ROLE low_user; EXCEPTION WHEN duplicate_object THEN NULL; END$$")
+
+
+async def _one_connection(pg_dsn):
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    [pid] = await pool.query("SELECT pg_backend_pid()", [])
+    [who] = await pool.query("SELECT session_user::text", [])
+    [work_mem] = await pool.query("SELECT current_setting('work_mem')", [])
+    return pool, who, work_mem, pid
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("road", ["execute", "batch_execute"])
+@pytest.mark.parametrize("sql", READ_AS_THE_SERVER_DOES + BATCHES)
+async def test_what_the_server_reads_a_statement_to_do_is_reset(pg_dsn, sql, road):
+    if road == "execute" and sql in BATCHES:
+        pytest.skip("several statements run as a batch")
+    _low_user(pg_dsn)
+    pool, who, work_mem, pid = await _one_connection(pg_dsn)
+    if road == "execute":
+        await pool.execute(sql, [])
+    else:
+        await pool.batch_execute(sql)
+    await _assert_clean(pool, pg_dsn, who, work_mem, pid)
+
+
+def _off_by_default(pg_dsn):
+    with psycopg.connect(pg_dsn, autocommit=True) as admin:
+        [name] = admin.execute("SELECT current_database()").fetchone()
+        admin.execute(f'ALTER DATABASE "{name}" SET standard_conforming_strings = off')
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("road", ["execute", "batch_execute"])
+@pytest.mark.parametrize("sql", WITHOUT_STANDARD_STRINGS)
+async def test_a_session_without_standard_strings_is_read_as_it_reads_literals(pg_dsn, sql, road):
+    _off_by_default(pg_dsn)
+    pool, who, work_mem, pid = await _one_connection(pg_dsn)
+    assert await pool.query("SELECT current_setting('standard_conforming_strings')", []) == ["off"]
+    await getattr(pool, road)(*((sql, []) if road == "execute" else (sql,)))
+    await _assert_clean(pool, pg_dsn, who, work_mem, pid)
+    # The reset keeps the session's own default.
+    assert await pool.query("SELECT current_setting('standard_conforming_strings')", []) == ["off"]
+
+
+# Each form above without its session-changing call: no reset runs after it.
+CONTROLS = [
+    "SELECT 1, --note\r abs(61)",
+    f"SELECT ${E}$ -- ${E}$, abs(62)",
+    f"SELECT ${E}$\"${E}$, concat('work_mem', '7MB', false), ${E}$\"${E}$",
+    "DO $$BEGIN EXECUTE E'SELECT \\x61bs(63)'; END$$",
+    "DO $$BEGIN EXECUTE E'\\x53HOW work_mem'; END$$",
+    "DO $$BEGIN EXECUTE E'CREATE \\124ABLE t(x int)'; END$$",
+    "DO $$BEGIN EXECUTE E'\\u004eOTIFY chan'; END$$",
+    "DO $$BEGIN EXECUTE U&'SELECT \\0061bs(64)'; END$$",
+    "DO $$BEGIN EXECUTE U&'SELECT !0061bs(65)' UESCAPE '!'; END$$",
+    "DO $$BEGIN EXECUTE 'SELECT a'\n'bs(66)'; END$$",
+    "SELECT $q$ ' \" -- /* $q$, abs(67)",
+    "SELECT E'\\'--', abs(68)",
+    "SELECT E'x\\\\', abs(69)",
+    "SELECT U&\"!0061bs\" UESCAPE '!'(70)",
+    "SELECT 1 --note\r; SHOW ROLE",
+]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("sql", CONTROLS)
+async def test_the_same_texts_without_the_call_reset_nothing(pg_dsn, sql):
+    pool = await core.pgcon_connect(pg_dsn, 1)
+    # A session change no text shows: one that a reset would undo.
+    await pool.batch_execute(
+        "CREATE FUNCTION mark() RETURNS text LANGUAGE sql AS $$SELECT set_config('application_name', 'marked', false)$$"
+    )
+    await pool.query("SELECT mark()", [])
+    await pool.batch_execute(sql)
+    assert await pool.query("SELECT current_setting('application_name')", []) == ["marked"]

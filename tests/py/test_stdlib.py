@@ -346,6 +346,8 @@ def test_outbox_and_cache_notifications(pg_dsn):
         "for x in {1, 2, 3} union (select uuid_generate_v4())",
         "for x in array_unpack([1, 2, 3]) union (select random())",
         "with u := (for x in {1, 2, 3} union (select random())) select u",
+        # A literal spelling the loop's rows reads no value of the loop.
+        "for x in {1, 2, 3} union (select <str>random() ++ '\"_for_x\"')",
     ],
 )
 def test_a_volatile_call_answers_anew_in_each_iteration(pg_dsn, query):

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/sql_quote.hpp"
+#include "common/sql_lexer.hpp"
 #include "common/text/ascii.hpp"
 #include "core/diff/column_diff.hpp"
 #include "core/diff/expression_form.hpp"
@@ -37,28 +37,55 @@ bool is_number(std::string_view s) {
     return i == s.size();
 }
 
-// Parentheses around the whole text, as the catalogue puts them around a negative number.
-std::string_view unwrap(std::string_view s) {
-    s = text::trim_ascii_space(s);
-    while (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
+// A text's tokens as the server reads them, with the parentheses around the whole removed (the
+// catalogue puts them around a negative number); none for text that does not tokenize.
+struct DefaultTokens {
+    std::string_view sql;
+    std::vector<sql::Lexeme> list;
+
+    bool symbol(std::size_t i, std::string_view s) const { return i < list.size() && sql::is_symbol(sql, list[i], s); }
+    // The text from the token at `i` to the last token's end.
+    std::string_view rest(std::size_t i) const {
+        return i < list.size() ? sql.substr(list[i].begin, list.back().end - list[i].begin) : std::string_view();
+    }
+};
+
+std::optional<DefaultTokens> tokens_of(std::string_view text) {
+    DefaultTokens out{text, {}};
+    sql::SqlLexer lexer(text);
+    while (const auto t = lexer.next()) {
+        if (t->unterminated || t->malformed) return std::nullopt;
+        out.list.push_back(*t);
+    }
+    if (lexer.comment_unterminated()) return std::nullopt;
+    auto& list = out.list;
+    while (list.size() >= 2 && out.symbol(0, "(") && out.symbol(list.size() - 1, ")")) {
         int depth = 0;
         bool whole = true;
-        for (std::size_t i = 0; i + 1 < s.size(); ++i) {
-            if (s[i] == '(') ++depth;
-            if (s[i] == ')' && --depth == 0) {
+        for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+            if (out.symbol(i, "(")) ++depth;
+            if (out.symbol(i, ")") && --depth == 0) {
                 whole = false;
                 break;
             }
         }
         if (!whole) break;
-        s = text::trim_ascii_space(s.substr(1, s.size() - 2));
+        list.pop_back();
+        list.erase(list.begin());
     }
-    return s;
+    return out;
 }
 
-// A string literal at the start of `s` (quotes doubled inside, no E prefix): its content, and
-// `s` moved past it.
-std::optional<std::string> string_literal(std::string_view& s) { return sql::read_quoted(s, '\''); }
+// The content of a plain string literal (quotes doubled inside, no E prefix).
+std::optional<std::string> string_literal(const DefaultTokens& t, std::size_t i) {
+    if (i >= t.list.size() || !t.list[i].is(sql::Lexeme::Kind::String) || t.list[i].form != sql::Lexeme::Form::Plain) {
+        return std::nullopt;
+    }
+    std::string scratch;
+    const auto text = sql::lexeme_text(t.sql, t.list[i], scratch);
+    if (!text) return std::nullopt;
+    return std::string(*text);
+}
 
 // The type without its modifier, in the catalogue's spelling; bpchar is character.
 std::string base_type(std::string_view type) {
@@ -83,16 +110,27 @@ bool is_number_type(std::string_view base) {
            base == "double precision";
 }
 
+// A decimal number, or a sign written right before one: its text without a plus sign.
+std::optional<std::string> number_value(const DefaultTokens& t) {
+    const auto& list = t.list;
+    std::size_t at = 0;
+    if (list.size() == 2 && (t.symbol(0, "-") || t.symbol(0, "+")) && list[0].end == list[1].begin) at = 1;
+    if (list.size() != at + 1 || !list[at].is(sql::Lexeme::Kind::Number)) return std::nullopt;
+    const std::string_view number = list[at].text(t.sql);
+    if (!is_number(number)) return std::nullopt;
+    return std::string(t.symbol(0, "-") ? t.sql.substr(list[0].begin, list[1].end - list[0].begin) : number);
+}
+
 // The literal a default text amounts to, or none when it is not one.
 std::optional<std::string> literal_value(std::string_view text, std::string_view column_type) {
-    std::string_view s = unwrap(text);
-    if (is_number(s)) return std::string(s.starts_with('+') ? s.substr(1) : s);
-    auto content = string_literal(s);
+    const auto t = tokens_of(text);
+    if (!t) return std::nullopt;
+    if (auto number = number_value(*t)) return number;
+    auto content = string_literal(*t, 0);
     if (!content) return std::nullopt;
-    s = text::trim_ascii_space(s);
-    if (s.empty()) return content;
-    if (!s.starts_with("::")) return std::nullopt;
-    const std::string cast = base_type(text::trim_ascii_space(s.substr(2)));
+    if (t->list.size() == 1) return content;
+    if (!t->symbol(1, "::") || t->list.size() < 3) return std::nullopt;
+    const std::string cast = base_type(text::trim_ascii_space(t->rest(2)));
     const std::string column = base_type(column_type);
     if (cast == column) return content;
     if (is_string_type(cast) && is_string_type(column)) return content;
@@ -100,52 +138,44 @@ std::optional<std::string> literal_value(std::string_view text, std::string_view
     return std::nullopt;
 }
 
-// The parts of a qualified name as the catalogue resolves it: quoted parts as written, others
-// folded to lower case; none for text that is not one.
+// The parts of a qualified name as the catalogue resolves it: quoted parts as the server decodes
+// them, others folded to lower case; none for text that is not one.
 std::optional<std::vector<std::string>> name_parts(std::string_view s) {
     std::vector<std::string> parts;
-    std::size_t i = 0;
-    while (true) {
-        std::string part;
-        if (i < s.size() && s[i] == '"') {
-            for (++i;; ++i) {
-                if (i >= s.size()) return std::nullopt;
-                if (s[i] == '"') {
-                    if (i + 1 < s.size() && s[i + 1] == '"') {
-                        part += '"';
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                part += s[i];
-            }
+    sql::SqlLexer lexer(s);
+    std::string scratch;
+    for (auto t = lexer.next(); t; t = lexer.next()) {
+        if (t->is(sql::Lexeme::Kind::QuotedName)) {
+            const auto name = sql::lexeme_text(s, *t, scratch);
+            if (!name) return std::nullopt;
+            parts.emplace_back(*name);
+        } else if (t->is(sql::Lexeme::Kind::Word)) {
+            std::string part(t->text(s));
+            for (char& c : part) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            parts.push_back(std::move(part));
         } else {
-            while (i < s.size() && s[i] != '.') {
-                const char c = s[i++];
-                part += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-            }
+            return std::nullopt;
         }
-        if (part.empty()) return std::nullopt;
-        parts.push_back(std::move(part));
-        if (i == s.size()) return parts;
-        if (s[i] != '.') return std::nullopt;
-        ++i;
+        t = lexer.next();
+        if (!t) break;
+        if (!sql::is_symbol(s, *t, ".")) return std::nullopt;
     }
+    if (parts.empty() || lexer.comment_unterminated()) return std::nullopt;
+    return parts;
 }
 
 // The sequence a nextval('...') default draws from, as (schema, name); the catalogue leaves out
 // a schema on the search path, which for the schemas a schema's sequences live in is public.
 std::optional<std::pair<std::string, std::string>> sequence_of(std::string_view text) {
-    std::string_view s = unwrap(text);
-    constexpr std::string_view kCall = "nextval(";
-    if (!s.starts_with(kCall) || !s.ends_with(')')) return std::nullopt;
-    s = text::trim_ascii_space(s.substr(kCall.size(), s.size() - kCall.size() - 1));
-    auto literal = string_literal(s);
+    const auto t = tokens_of(text);
+    if (!t || t->list.size() < 4 || !sql::is_word(t->sql, t->list[0], "nextval") || !t->symbol(1, "(")) {
+        return std::nullopt;
+    }
+    const auto literal = string_literal(*t, 2);
     if (!literal) return std::nullopt;
-    s = text::trim_ascii_space(s);
-    if (!s.empty() && s != "::regclass") return std::nullopt;
+    // ('…') or ('…'::regclass)
+    const bool regclass = t->list.size() == 6 && t->symbol(3, "::") && sql::is_word(t->sql, t->list[4], "regclass");
+    if (!t->symbol(t->list.size() - 1, ")") || (t->list.size() != 4 && !regclass)) return std::nullopt;
     auto parts = name_parts(*literal);
     if (!parts || parts->size() > 2) return std::nullopt;
     if (parts->size() == 1) return std::pair(std::string("public"), std::move((*parts)[0]));

@@ -1,7 +1,8 @@
 #pragma once
-// SQL text cut into tokens as PostgreSQL's scanner cuts it, as far as comparing two spellings of
-// one definition needs: the text the export writes and the one the catalogue prints back differ
-// in white space, quoting and the case of unquoted words, never in their tokens' meaning.
+// SQL text cut into tokens as PostgreSQL's scanner cuts it (common/sql_lexer.hpp), in the form
+// comparing two spellings of one definition needs: the text the export writes and the one the
+// catalogue prints back differ in white space, quoting and the case of unquoted words, never in
+// their tokens' meaning.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -20,8 +21,8 @@ struct SqlToken {
         DollarBody,  // a dollar-quoted string
     };
     Kind kind = Kind::Symbol;
-    // A Name folded to lower case as PostgreSQL folds it (ASCII letters only), a QuotedName without
-    // its quotes, a DollarBody's text between its tags; anything else as written.
+    // A Name folded to lower case as PostgreSQL folds it (ASCII letters only), a QuotedName as the
+    // server decodes it, a DollarBody's text between its tags; anything else as written.
     std::string text{};
     // Where it stands in the scanned text.
     std::size_t begin = 0;
@@ -33,8 +34,8 @@ struct SqlToken {
     bool is_symbol(std::string_view symbol) const noexcept { return kind == Kind::Symbol && text == symbol; }
 };
 
-// The tokens of `text`, white space and comments left out; none when a quoted name, a string or
-// a dollar-quoted body never closes.
+// The tokens of `text`, white space and comments left out; none when a quoted name, a string, a
+// dollar-quoted body or a comment never closes.
 std::optional<std::vector<SqlToken>> sql_tokens(std::string_view text);
 
 // Reads tokens in order: each test takes the next token only when it is what was asked for.

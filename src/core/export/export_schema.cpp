@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "common/sql_lexer.hpp"
 #include "common/sql_quote.hpp"
 #include "core/export/checks.hpp"
 #include "core/export/deletion_triggers.hpp"
@@ -252,6 +253,27 @@ void interface_views(const SchemaDescriptor& schema, std::string& out) {
     }
 }
 
+// Whether the script names an object of the internal schema: `_zorva.` read as the server reads
+// it, in the statements and in the bodies of the functions they create, never in a string
+// literal or a comment, where a user's text (a default, a check, a function body's literal) may
+// spell it.
+bool names_internal_schema(std::string_view sql, int depth = 0) {
+    sql::SqlLexer lexer(sql);
+    std::string scratch;
+    while (const auto t = lexer.next()) {
+        if (t->is(sql::Lexeme::Kind::DollarString)) {
+            if (depth < 4 && names_internal_schema(t->body(sql), depth + 1)) return true;
+            continue;
+        }
+        const bool named = sql::is_word(sql, *t, "_zorva") ||
+                           (t->is(sql::Lexeme::Kind::QuotedName) && sql::lexeme_text(sql, *t, scratch) == "_zorva");
+        if (!named) continue;
+        const auto next = lexer.peek();
+        if (next && sql::is_symbol(sql, *next, ".")) return true;
+    }
+    return false;
+}
+
 void exclusive_triggers(const SchemaDescriptor& schema, std::string& out) {
     std::unordered_set<std::string> written;
     for (const auto& info : interface_exclusive_trigger_infos(schema)) {
@@ -325,7 +347,7 @@ std::expected<std::string, error::VexlError> export_schema(const SchemaDescripto
     emit_vector_indexes(schema.types, out);
     emit_search_columns(schema.types, out);
     emit_search_indexes(schema.types, out);
-    if (out.find("_zorva.") != std::string::npos) out.insert(0, kInternalSchemaCheck);
+    if (names_internal_schema(out)) out.insert(0, kInternalSchemaCheck);
     return out;
 }
 

@@ -40,7 +40,8 @@ public:
         out.reserve(compiled->size());
         // A value read from a junction table sees the new row's links only after the row is written.
         for (auto& a : *compiled) {
-            out.push_back(RewriteValue{.column = std::move(a.column), .sql = std::move(a.value_sql), .after = a.reads_junction});
+            out.push_back(RewriteValue{.column = std::move(a.column), .sql = std::move(a.value_sql),
+                                       .after = a.reads_junction, .tables_read = std::move(a.tables_read)});
         }
         return out;
     }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error/vexl_error.hpp"
@@ -31,6 +32,7 @@ struct RewriteValue {
     std::string column;  // the assigned column, unquoted
     std::string sql;     // the value
     bool after = false;  // applied by an update after the row is written, not by the before trigger
+    std::vector<std::pair<std::string, std::string>> tables_read{};  // (module, table) of every table it reads
 };
 
 class SchemaCompiler {

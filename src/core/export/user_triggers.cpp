@@ -125,9 +125,12 @@ std::vector<std::pair<std::string, std::string>> read_junctions(const TypeDescri
     std::vector<std::pair<std::string, std::string>> out;  // (junction, trigger name)
     const auto consider = [&](std::string_view link) {
         std::string junction = junction_name(t.table, link);
-        const std::string quoted = sql::qi(junction);
+        // Read as the value's IR says, never found in its SQL text, where a string literal could
+        // spell the junction's name.
         const bool read = std::ranges::any_of(assignments, [&](const RewriteValue& a) {
-            return a.after && a.sql.find(quoted) != std::string::npos;
+            return a.after && std::ranges::any_of(a.tables_read, [&](const auto& table) {
+                       return table.second == junction && sql::pg_schema(table.first) == sql::pg_schema(t.module);
+                   });
         });
         if (!read) return;
         std::string name = fmt::format("{}_rwj_{}", t.table, short_hash({junction, rewrite_name}, 12));

@@ -453,6 +453,31 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The tables the collector met, each followed by the tables of the types read through it: a type
+// read through other tables (an interface, a type that others extend) adds the tables of its
+// implementors, and an implementor that is such a type in turn adds its own. Each table listed
+// looks up its own fan-out, so that the work follows the statement, never the schema's size.
+void expand_fanouts(Collector& c, const FanoutMap& fanouts) {
+    if (fanouts.empty()) return;
+    std::unordered_set<const IrPolyFanout*> expanded;
+    auto expand = [&](const FanoutKey& key) {
+        const auto it = fanouts.find(key);
+        if (it == fanouts.end() || !expanded.insert(&it->second).second) return;
+        c.implementors(it->second.implementors);
+    };
+    for (std::size_t i = 0; i < c.tables.size(); ++i) {  // the list grows as fan-outs add to it
+        const FanoutKey table = c.tables[i];
+        expand(table);
+        // The modules default and public name the same schema.
+        if (table.first == "default") expand({"public", table.second});
+        if (table.first == "public") expand({"default", table.second});
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> collect_tags(const IrOutput& ir) { return walk(ir).tags; }
 
 TagWalk walk(const IrOutput& ir) {
@@ -465,31 +490,20 @@ TagWalk walk(const IrOutput& ir) {
             c.ctes((*computed)->ctes);
         }
     }
-    // A type read through other tables (an interface, a type that others
-    // extend) adds the tables of its implementors, and an implementor that is
-    // such a type in turn adds its own. Each table listed looks up its own
-    // fan-out, so that the work follows the statement, never the schema's size.
-    const FanoutMap& fanouts = *ir.subtype_fanouts;
-    std::unordered_set<const IrPolyFanout*> expanded;
-    auto expand = [&](const FanoutKey& key) {
-        const auto it = fanouts.find(key);
-        if (it == fanouts.end() || !expanded.insert(&it->second).second) return;
-        c.implementors(it->second.implementors);
-    };
+    expand_fanouts(c, *ir.subtype_fanouts);
     std::vector<std::string> tags;
     tags.reserve(c.tables.size());
-    for (std::size_t i = 0; i < c.tables.size(); ++i) {  // the list grows as fan-outs add to it
-        const FanoutKey table = c.tables[i];
-        tags.push_back(tag(table.first, table.second));
-        if (fanouts.empty()) continue;
-        expand(table);
-        // The modules default and public name the same schema, and so one tag.
-        if (table.first == "default") expand({"public", table.second});
-        if (table.first == "public") expand({"default", table.second});
-    }
+    for (const auto& [module, table] : c.tables) tags.push_back(tag(module, table));
     std::ranges::sort(tags);
     tags.erase(std::ranges::unique(tags).begin(), tags.end());
     return {std::move(tags), std::move(c.calls)};
+}
+
+std::vector<FanoutKey> tables_read(const IrExpr& expr, const FanoutMap& fanouts) {
+    Collector c;
+    c.collect_expr(expr);
+    expand_fanouts(c, fanouts);
+    return std::move(c.tables);
 }
 
 }  // namespace zorva::ir::tags

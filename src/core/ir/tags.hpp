@@ -5,8 +5,15 @@
 #include <string>
 #include <vector>
 
+#include <map>
+#include <utility>
+
 namespace zorva::ir {
 struct IrOutput;
+struct IrExpr;
+struct IrPolyFanout;
+using FanoutKey = std::pair<std::string, std::string>;
+using FanoutMap = std::map<FanoutKey, IrPolyFanout>;
 }
 
 namespace zorva::ir::tags {
@@ -29,5 +36,10 @@ struct TagWalk {
 };
 
 TagWalk walk(const IrOutput& ir);
+
+// Every table an expression reads (sub-selects, paths and junctions included), as (module,
+// table) in the order met, repeats included, with the tables of the types `fanouts` reads
+// through others.
+std::vector<FanoutKey> tables_read(const IrExpr& expr, const FanoutMap& fanouts);
 
 }  // namespace zorva::ir::tags

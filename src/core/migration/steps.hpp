@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/sql_lexer.hpp"
+
 namespace zorva::migration {
 
 // Marker lines (compared after trimming) that open the next step.
@@ -22,9 +24,12 @@ struct Step {
 // is always transactional. Markers are found by line, not by SQL structure.
 std::vector<Step> parse_steps(std::string_view body);
 
-// Cuts SQL text at top-level semicolons, skipping quoted strings and
-// identifiers, dollar-quoted bodies and (nested) comments. Statements are
-// trimmed and lose their semicolon; empty ones are dropped.
-std::vector<std::string> split_statements(std::string_view sql);
+// Cuts SQL text at the semicolons the server reads as ending a statement:
+// never inside a literal (E'it\'s; fine' included), a quoted name, a
+// dollar-quoted body or a comment, each read as a session with `options` reads
+// it. Statements are trimmed of white space and lose their semicolon; empty
+// ones are dropped. A literal, name or dollar-quoted body that never closes
+// makes the rest of the text, from its statement's start, the last statement.
+std::vector<std::string> split_statements(std::string_view sql, sql::LexOptions options = {});
 
 }  // namespace zorva::migration

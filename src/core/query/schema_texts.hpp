@@ -36,8 +36,12 @@ struct RewriteAssignment {
     std::string value_sql;
     ir::IrExpr value;
     // The value reads a junction table of the type, whose rows for a new
-    // object exist only once the row is written.
+    // object exist only once the row is written: decided from the value's IR,
+    // computed pointers included, so that a string literal spelling a junction's
+    // name reads none.
     bool reads_junction = false;
+    // Every table the value reads, as (module, table).
+    std::vector<std::pair<std::string, std::string>> tables_read{};
 };
 // Every rule of the type that applies to one of `events`, pointers in
 // declaration order (properties, then single links), rules in order.

@@ -1,6 +1,6 @@
 #include "core/sql/anchored_path.hpp"
 
-#include "common/sql_quote.hpp"
+#include "common/sql_lexer.hpp"
 #include "core/ir/build.hpp"
 #include "core/sql/fanout.hpp"
 
@@ -119,13 +119,11 @@ std::string render_from_first_backlink(const ir::IrPathSelect& path,
     if (const auto direct = from_first_backlink(path, true)) {
         std::string text = render(*direct);
         const auto& owner = path.joins.front().get_if<J::BacklinkMulti>()->target.alias;
-        if (text.find(qi(path.root.alias)) == std::string::npos && text.find(qi(owner)) == std::string::npos) {
-            return text;
-        }
+        if (!names_quoted(text, path.root.alias) && !names_quoted(text, owner)) return text;
     }
     if (const auto direct = from_first_backlink(path, false)) {
         std::string text = render(*direct);
-        if (text.find(qi(path.root.alias)) == std::string::npos) return text;
+        if (!names_quoted(text, path.root.alias)) return text;
     }
     return render(path);
 }

@@ -61,9 +61,9 @@ std::string for_step_body(const ir::IrFor& loop) {
     if (is_empty_values(loop.iterator)) return "    SELECT NULL AS \"id\" WHERE FALSE";
     const std::string source = ir::loop_rows_name(loop.var_name);
     const std::string from = emit_for_iterator(loop.iterator, source).first;
-    const std::string body =
-        each_iteration(prefix_body_ctes(emit_dml_as_cte_source(*loop.body), uncorrelated_body_ctes(loop.body_ctes)),
-                       source);
+    const auto inner = uncorrelated_body_ctes(loop.body_ctes);
+    const std::string body = each_iteration(prefix_body_ctes(emit_dml_as_cte_source(*loop.body), inner), source,
+                                            reads_loop_value(loop.var_name, *loop.body, inner));
     return "    SELECT \"_body\".*\n    FROM " + indented(from) + "\n    CROSS JOIN LATERAL (\n    " + indented(body) +
            "\n    ) AS \"_body\"";
 }

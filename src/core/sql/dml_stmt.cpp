@@ -38,9 +38,9 @@ SqlOutput read_body(const ir::IrFor& loop, const std::string& from, const std::s
     if (const auto* read = loop.body->get_if<ir::IrSelect>(); read != nullptr && writes.empty()) {
         if (auto grouped = grouped_counts(loop, *read, source)) {
             SqlOutput body = select(grouped->body, ctes);
-            const std::string text = each_iteration(
-                indented(prefix_body_ctes(std::move(body.sql), uncorrelated_body_ctes(reading_body_ctes(loop.body_ctes)))),
-                source);
+            const auto inner = uncorrelated_body_ctes(reading_body_ctes(loop.body_ctes));
+            const std::string text = each_iteration(indented(prefix_body_ctes(std::move(body.sql), inner)), source,
+                                                    reads_loop_value(loop.var_name, grouped->body, inner));
             const std::string prefix = ctes.empty() ? std::string() : emit_cte_prefix(ctes);
             return {prefix + "SELECT \"_body\".result\nFROM " + from + grouped->joins + "\nCROSS JOIN LATERAL (\n    " +
                         text + "\n) AS \"_body\"",
@@ -49,9 +49,9 @@ SqlOutput read_body(const ir::IrFor& loop, const std::string& from, const std::s
     }
     SqlOutput body = loop.body->is<ir::IrSelect>() ? select(*loop.body->get_if<ir::IrSelect>(), ctes)
                                                    : emit_path_select(*loop.body->get_if<ir::IrPathSelect>());
-    const std::string text = each_iteration(
-        indented(prefix_body_ctes(std::move(body.sql), uncorrelated_body_ctes(reading_body_ctes(loop.body_ctes)))),
-        source);
+    const auto inner = uncorrelated_body_ctes(reading_body_ctes(loop.body_ctes));
+    const std::string text = each_iteration(indented(prefix_body_ctes(std::move(body.sql), inner)), source,
+                                            reads_loop_value(loop.var_name, *loop.body, inner));
     if (!writes.empty()) {
         // The loop's rows are a step of their own, which the writes run once per row of.
         auto steps = emit_user_cte_parts(ctes);

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "common/sql_quote.hpp"
+#include "core/ir/loop_rows.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/cte_source.hpp"
+#include "core/sql/emit.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/for_dml.hpp"
 #include "core/sql/insert.hpp"
@@ -17,6 +19,7 @@
 #include "core/sql/shape_build.hpp"
 #include "core/sql/shape_pointer.hpp"
 #include "core/sql/source_ref.hpp"
+#include "core/sql/step_refs.hpp"
 #include "core/sql/step_text.hpp"
 #include "core/sql/update.hpp"
 #include "core/sql/with_list.hpp"
@@ -284,9 +287,34 @@ SqlOutput emit_for_update(const ir::IrUpdate& update, std::string_view loop_name
             object("_ids")};
 }
 
-std::string each_iteration(std::string body, std::string_view source) {
+namespace {
+
+// A body reads the loop's row through its value (the rows step's column "v"), through the rows
+// step itself, or through a step correlated to the loop, whose rows the writer reads as those of
+// the current loop row.
+template <class Body>
+bool body_reads_loop(std::string_view var, const Body& body, const std::vector<ir::IrCteDef>& ctes) {
+    StepNames read;
+    collect_step_refs(body, read);
+    for (const auto& cte : ctes) collect_step_refs(cte.stmt, read);
+    const std::string source = ir::loop_rows_name(var);
+    if (read.contains(source)) return true;
+    return std::ranges::any_of(read, [&](const std::string& step) { return correlated_cte_iterator(step) == source; });
+}
+
+}  // namespace
+
+bool reads_loop_value(std::string_view var, const ir::IrStmt& body, const std::vector<ir::IrCteDef>& ctes) {
+    return body_reads_loop(var, body, ctes);
+}
+
+bool reads_loop_value(std::string_view var, const ir::IrSelect& body, const std::vector<ir::IrCteDef>& ctes) {
+    return body_reads_loop(var, body, ctes);
+}
+
+std::string each_iteration(std::string body, std::string_view source, bool reads_loop) {
+    if (reads_loop) return body;
     const std::string row = qi(source);
-    if (body.find(row) != std::string::npos) return body;
     return "SELECT * FROM (\n    " + indented(body) + "\n    ) AS \"_each\" LIMIT CASE WHEN num_nulls(" + row +
            ") >= 0 THEN NULL::int8 END";
 }

@@ -27,7 +27,15 @@ std::pair<std::string, std::string> emit_for_source(const ir::IrFor& loop, std::
 // iteration, so a volatile call in it (random(), uuidv4()) gave one value for all;
 // such a body is wrapped in a select whose limit of no rows reads the loop's row (a
 // filter would be moved out of the body), which makes it run anew for each.
-std::string each_iteration(std::string body, std::string_view source);
+// `reads_loop` says whether the body reads a value of the loop, as reads_loop_value
+// finds it in the IR; a body that reads one runs per row already.
+std::string each_iteration(std::string body, std::string_view source, bool reads_loop);
+
+// Whether a loop's body (a statement or a select, with the steps written inside
+// it) reads a value of the loop `var`, by its IR: a string literal that spells
+// the loop's rows reads nothing.
+bool reads_loop_value(std::string_view var, const ir::IrStmt& body, const std::vector<ir::IrCteDef>& ctes);
+bool reads_loop_value(std::string_view var, const ir::IrSelect& body, const std::vector<ir::IrCteDef>& ctes);
 
 // An inner loop's rows under `name`, one per pair of an outer value ("_outer") and
 // an inner value ("v"), `outer` being the outer loop's rows.

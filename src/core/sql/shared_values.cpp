@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/sql_lexer.hpp"
 #include "common/sql_quote.hpp"
 #include "core/ir/holds_query.hpp"
 #include "core/ir/aggregate_value.hpp"
@@ -22,9 +23,10 @@ bool counts_rows(const ir::IrExpr& e) {
 
 // The rows a walk tied to the outer row reads, started from its first step's rows
 // (a backlink's owners or their junction, a multi-link's junction), which name
-// the outer row by a key; each form, the aliases it must read for nothing else,
-// and whether an index gives its rows in the key's order (a backlink's owners'
-// indexed link column, a junction's key, whose first column is its source).
+// the outer row by a key; each form, the aliases it must read for nothing else (a
+// literal that spells one reads nothing), and whether an index gives its rows in
+// the key's order (a backlink's owners' indexed link column, a junction's key,
+// whose first column is its source).
 struct KeyedForm {
     ir::IrPathSelect keyed;
     std::vector<std::string> unread;
@@ -36,15 +38,15 @@ std::vector<KeyedForm> keyed_forms(const ir::IrPathSelect& path) {
     for (const bool skip_owner : {true, false}) {
         auto keyed = from_first_backlink(path, skip_owner);
         if (!keyed) continue;
-        std::vector<std::string> unread{qi(path.root.alias)};
+        std::vector<std::string> unread{path.root.alias};
         // The owners skipped.
         const auto* junction = path.joins.front().get_if<ir::IrPathJoin::BacklinkMulti>();
-        if (skip_owner) unread.push_back(qi(junction->target.alias));
+        if (skip_owner) unread.push_back(junction->target.alias);
         const auto* backlink = path.joins.front().get_if<ir::IrPathJoin::BacklinkSingle>();
         const bool ordered = backlink != nullptr && backlink->owner_indexed;
         out.push_back(KeyedForm{std::move(*keyed), std::move(unread), ordered});
     }
-    if (auto keyed = from_first_junction(path)) out.push_back(KeyedForm{std::move(*keyed), {qi(path.root.alias)}, true});
+    if (auto keyed = from_first_junction(path)) out.push_back(KeyedForm{std::move(*keyed), {path.root.alias}, true});
     return out;
 }
 
@@ -103,8 +105,8 @@ std::optional<std::pair<std::string, std::string>> grouped_by_key(const ir::IrEx
         }
         text += "\nGROUP BY 1";
         // Read for nothing else: the outer row, the walk's first row, the owners skipped.
-        unread.push_back(qi(outer_alias));
-        if (std::ranges::any_of(unread, [&](const std::string& a) { return text.find(a) != std::string::npos; })) {
+        unread.push_back(outer_alias);
+        if (std::ranges::any_of(unread, [&](const std::string& a) { return names_quoted(text, a); })) {
             continue;
         }
         const std::string read = row + ".\"v\"";

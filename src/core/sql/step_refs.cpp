@@ -89,6 +89,7 @@ public:
     }
 
     void link_values(const ir::IrMultiLinkValues& v) { values(v); }
+    void whole_select(const ir::IrSelect& s) { select(s); }
 
     void stmt(const ir::IrStmt& s) {
         using S = ir::IrStmt;
@@ -385,6 +386,10 @@ private:
 }  // namespace
 
 void collect_step_refs(const ir::IrExpr& expr, StepNames& names) { Walker(names, false).expr(expr); }
+
+void collect_step_refs(const ir::IrStmt& stmt, StepNames& names) { Walker(names, false).stmt(stmt); }
+
+void collect_step_refs(const ir::IrSelect& select, StepNames& names) { Walker(names, false).whole_select(select); }
 
 void collect_step_column_refs(const ir::IrExpr& expr, StepNames& names) { Walker(names, true).expr(expr); }
 

@@ -18,6 +18,9 @@ using StepNames = std::set<std::string, std::less<>>;
 // source, a link value taken from a step, a step passed through. `RawSql` is
 // opaque.
 void collect_step_refs(const ir::IrExpr& expr, StepNames& names);
+// The same over a whole statement or select, the statements it nests included.
+void collect_step_refs(const ir::IrStmt& stmt, StepNames& names);
+void collect_step_refs(const ir::IrSelect& select, StepNames& names);
 
 // Adds the name of every step whose columns are read under its name anywhere
 // under the expression: the steps the expression needs in its FROM list. A step

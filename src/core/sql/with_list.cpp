@@ -115,9 +115,9 @@ bool append_dml_steps(std::vector<std::string>& steps, const ir::IrCteDef& cte) 
             const std::string source = ir::loop_rows_name(loop->var_name);
             steps.push_back(emit_for_source(*loop, source).second);
             append_all(steps, emit_user_cte_parts(writes));
-            const std::string read = each_iteration(
-                prefix_body_ctes(emit_dml_as_cte_source(body), uncorrelated_body_ctes(reading_body_ctes(loop->body_ctes))),
-                source);
+            const auto inner = uncorrelated_body_ctes(reading_body_ctes(loop->body_ctes));
+            const std::string read = each_iteration(prefix_body_ctes(emit_dml_as_cte_source(body), inner), source,
+                                                    reads_loop_value(loop->var_name, body, inner));
             steps.push_back(step(cte.name, "    SELECT \"_body\".*\n    FROM " + qi(source) +
                                                "\n    CROSS JOIN LATERAL (\n    " + indented(read) + "\n    ) AS \"_body\""));
             return true;

@@ -66,32 +66,6 @@ TEST(Quote, QuotedReferencesReadBack) {
     for (const auto& c : cases) EXPECT_EQ(pg_quoted_to_zorva(c.input), c.expected) << c.input;
 }
 
-TEST(Quote, UnicodeEscapesDecodeAsTheServerDoes) {
-    struct Case {
-        const char* text;
-        char escape;
-        const char* decoded;
-    };
-    for (const auto& [text, escape, decoded] : {
-             Case{R"(\0070g)", '\\', "pg"},
-             Case{R"(\+000070g)", '\\', "pg"},
-             Case{R"(\d83d\de00)", '\\', "\U0001F600"},
-             Case{R"(\d83d\+00de00)", '\\', "\U0001F600"},
-             Case{R"(\+01F600 \+10FFFF)", '\\', "\U0001F600 \U0010FFFF"},
-             Case{R"(a\\b)", '\\', R"(a\b)"},
-             Case{"!0041!!", '!', "A!"},
-             Case{R"(\0041)", '!', R"(\0041)"},
-             Case{"", '\\', ""},
-         }) {
-        EXPECT_EQ(decode_unicode_escapes(text, escape), std::optional<std::string>(decoded)) << text;
-    }
-    // What the server refuses: zero, past U+10FFFF, half a surrogate pair, short or no digits.
-    for (const char* text : {R"(\0000)", R"(\+110000)", R"(\d800)", R"(\d800x)", R"(\dc00)", R"(\d800\\)",
-                             R"(\d800\0041)", R"(\12)", R"(\+12345)", R"(\x)", "\\"}) {
-        EXPECT_EQ(decode_unicode_escapes(text, '\\'), std::nullopt) << text;
-    }
-}
-
 TEST(Quote, QualifiedPgType) {
     EXPECT_EQ(QualifiedPgType::of(R"("shop"."Color")"), (QualifiedPgType{"shop::Color", false}));
     EXPECT_EQ(QualifiedPgType::of(R"("shop"."Color"[])"), (QualifiedPgType{"shop::Color", true}));

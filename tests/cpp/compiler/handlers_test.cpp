@@ -248,12 +248,24 @@ TEST(Rewrites, PointersInOrderLinksByTheirColumn) {
 }
 
 TEST(Rewrites, JunctionReadsAreMarked) {
-    auto out = rewrites(kUpdate, [](schema::TypeDescriptor& t) {
-        t.properties.back().rewrites = {{.on = kUpdate, .handler = "<str>count(.friends)"}};
-    });
-    ASSERT_TRUE(out) << out.error().message();
-    ASSERT_EQ(out->size(), 1u);
-    EXPECT_TRUE((*out)[0].reads_junction) << (*out)[0].value_sql;
+    // Read from the value's IR, through a computed pointer too; a string literal that spells a
+    // junction's name reads none.
+    const std::pair<const char*, bool> cases[] = {
+        {"<str>count(.friends)", true},
+        {"<str>.friend_count", true},
+        {"'\"User.friends\"'", false},
+        {"'\"User.friends\"' ++ .name", false},
+        {".name", false},
+    };
+    for (const auto& [handler, reads] : cases) {
+        auto out = rewrites(kUpdate, [handler](schema::TypeDescriptor& t) {
+            t.computed.push_back({.name = "friend_count", .expression = "count(.friends)", .return_type = "int8"});
+            t.properties.back().rewrites = {{.on = kUpdate, .handler = handler}};
+        });
+        ASSERT_TRUE(out) << handler << ": " << out.error().message();
+        ASSERT_EQ(out->size(), 1u);
+        EXPECT_EQ((*out)[0].reads_junction, reads) << handler << ": " << (*out)[0].value_sql;
+    }
 }
 
 TEST(Rewrites, NowhereToBindAParameter) {

@@ -95,6 +95,9 @@ TEST(SameDefault, TheCataloguesSpellingIsTheSameDefault) {
         {"int8", "abs(((-3))::int8)", "abs(('-3'::integer)::bigint)"},
         {"int8", "(nextval('\"public\".\"T_seq\"') % 100000)", "(nextval('\"T_seq\"'::regclass) % (100000)::bigint)"},
         {"int8", "(2*-7)", "(2 * '-7'::integer)"},
+        // Read as the server reads them: parentheses inside a literal, a quote doubled in a name.
+        {"text", "')('", "(')('::text)"},
+        {"int8", "nextval('\"shop\".\"a\"\"b_seq\"')", "nextval('shop.\"a\"\"b_seq\"'::regclass)"},
     };
     for (const auto& c : cases) EXPECT_TRUE(same_default(c.target, c.current, c.type)) << c.target << " / " << c.current;
 }

@@ -10,6 +10,8 @@
 #include "core/diff/definition_hash.hpp"
 #include "core/diff/sql_tokens.hpp"
 
+// Its file-local names in a namespace of their own: a unity batch puts other diff tests beside them.
+namespace definition_hash_test {
 namespace {
 
 using namespace zorva::diff;
@@ -161,3 +163,4 @@ TEST(SqlTokens, NamesQuotesBodiesAndComments) {
 }
 
 }  // namespace
+}  // namespace definition_hash_test

@@ -251,4 +251,19 @@ TEST(ExportSchema, FunctionBodiesAreCompiled) {
     EXPECT_NE(exported->find("    SELECT 1\n$$;"), std::string::npos) << *exported;
 }
 
+// The script checks for the internal schema only where a statement or a function body names one
+// of its objects: a user's literal that spells its name names none.
+TEST(ExportSchema, TheInternalSchemaCheckOnlyWhereTheScriptUsesIt) {
+    SchemaLists lists;
+    lists.functions = {FunctionDescriptor{.name = "f", .module = "default", .return_pg_type = "text",
+                                          .body = "select '_zorva.notes' ++ '\"_zorva\".x'"}};
+    lists.enums = {EnumDescriptor{.name = "Origin", .module = "default", .members = {"_zorva.audit"}}};
+    const std::string plain = exported(schema_of(lists));
+    EXPECT_FALSE(plain.starts_with(kInternalSchemaCheck)) << plain;
+    EXPECT_NE(plain.find("'_zorva.notes'"), std::string::npos) << plain;
+    // A table's cache trigger calls one of its functions.
+    lists.types = {type("default", "User", {id_prop()})};
+    EXPECT_TRUE(exported(schema_of(std::move(lists))).starts_with(kInternalSchemaCheck));
+}
+
 }  // namespace

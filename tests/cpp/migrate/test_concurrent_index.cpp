@@ -28,8 +28,8 @@ TEST(ConcurrentIndex, ReadsTheIndexAndItsTableAsTheRunnerNeedsThem) {
         {"CREATE UNIQUE INDEX CONCURRENTLY IF NOT EXISTS u1 ON s.t (c)", {{"u1", "\"s\".\"t\""}}},
         {"CREATE INDEX CONCURRENTLY i1 ON ONLY t USING hnsw (v vector_l2_ops)", {{"i1", "\"t\""}}},
         {"CREATE INDEX CONCURRENTLY i1 ON t(c)", {{"i1", "\"t\""}}},
-        // White space of any kind, and comments before and between the words.
-        {"CREATE\u00a0INDEX\u3000\u2003CONCURRENTLY\ti1\nON t (c)", {{"i1", "\"t\""}}},
+        // White space of every kind the server knows, and comments before and between the words.
+        {"CREATE\fINDEX\v CONCURRENTLY\ti1\r\nON t (c)", {{"i1", "\"t\""}}},
         {"-- build it\nCREATE INDEX CONCURRENTLY i1 ON t (c)", {{"i1", "\"t\""}}},
         {"/* a /* nested */ one */ CREATE /* x */ INDEX CONCURRENTLY i1 ON s . t (c)", {{"i1", "\"s\".\"t\""}}},
         // Statements that are not read: no name of its own, or not the statement at all.
@@ -48,6 +48,8 @@ TEST(ConcurrentIndex, ReadsTheIndexAndItsTableAsTheRunnerNeedsThem) {
         {"CREATE INDEX CONCURRENTLY 1i ON t (c)", std::nullopt},
         {"\"CREATE\" INDEX CONCURRENTLY i1 ON t (c)", std::nullopt},
         {"CREATE INDEX CONCURRENTLY", std::nullopt},
+        // The server reads a space past ASCII as part of a name: the statement is no CREATE INDEX.
+        {"CREATE\u00a0INDEX\u3000\u2003CONCURRENTLY\ti1\nON t (c)", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(concurrent_index(c.statement), c.index) << c.statement;

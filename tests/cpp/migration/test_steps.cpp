@@ -55,7 +55,9 @@ TEST(MigrationSteps, SplitStatements) {
         {"SELECT 'it''s; ok'; X", {"SELECT 'it''s; ok'", "X"}},
         {"SELECT 'a''';X", {"SELECT 'a'''", "X"}},
         {"SELECT 'open; rest", {"SELECT 'open; rest"}},
-        {"SELECT E'it\\'s; x'; Y", {"SELECT E'it\\'s", "x'; Y"}},
+        // A backslash escapes the quote of an E'…' literal, as the server reads it.
+        {"SELECT E'it\\'s; x'; Y", {"SELECT E'it\\'s; x'", "Y"}},
+        {"SELECT e'a\\\\'; Y", {"SELECT e'a\\\\'", "Y"}},
         // Comments.
         {"SELECT 1 -- a; b\n; SELECT 2", {"SELECT 1 -- a; b", "SELECT 2"}},
         {"SELECT /* a /* b; */ c; */ 1; X", {"SELECT /* a /* b; */ c; */ 1", "X"}},
@@ -64,6 +66,8 @@ TEST(MigrationSteps, SplitStatements) {
         {"SELECT 1; -- done", {"SELECT 1", "-- done"}},
         {"SELECT 1; -- done\n", {"SELECT 1", "-- done"}},
         {"SELECT 1; /* tail */", {"SELECT 1", "/* tail */"}},
+        // A -- comment ends at a carriage return too.
+        {"SELECT 1 -- a\r; SELECT 2", {"SELECT 1 -- a", "SELECT 2"}},
         {"SELECT 1 - -1; X", {"SELECT 1 - -1", "X"}},
         // Dollar quoting.
         {"CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql; SELECT 2",
@@ -75,12 +79,22 @@ TEST(MigrationSteps, SplitStatements) {
         {"SELECT $a b$; X", {"SELECT $a b$", "X"}},
         {"SELECT $1a$; X", {"SELECT $1a$", "X"}},
         {"SELECT $", {"SELECT $"}},
+        // A tag may hold bytes past ASCII.
+        {"DO $\u00e9$ ; $\u00e9$; X", {"DO $\u00e9$ ; $\u00e9$", "X"}},
         {"SELECT 1; CREATE FUNCTION f() AS $body$ SELECT 1; SELECT 2; ",
          {"SELECT 1", "CREATE FUNCTION f() AS $body$ SELECT 1; SELECT 2;"}},
         // Multi-byte text passes through untouched.
         {"SELECT '\u65e5;\u672c'; SELECT \"\u00e9\"", {"SELECT '\u65e5;\u672c'", "SELECT \"\u00e9\""}},
     };
     for (const auto& c : cases) EXPECT_EQ(split_statements(c.sql), c.statements) << c.sql;
+}
+
+TEST(MigrationSteps, SplitStatementsAsTheApplyingSessionReadsLiterals) {
+    // With standard_conforming_strings off a plain literal reads backslash escapes too.
+    const std::string sql = "INSERT INTO t VALUES ('it\\'s; fine'); SELECT 2";
+    EXPECT_EQ(split_statements(sql, {.standard_conforming_strings = false}),
+              (Strings{"INSERT INTO t VALUES ('it\\'s; fine')", "SELECT 2"}));
+    EXPECT_EQ(split_statements(sql), (Strings{"INSERT INTO t VALUES ('it\\'s", "fine'); SELECT 2"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pgcon/session_state.hpp"
+#include "support/allocations.hpp"
 
 namespace {
 
@@ -145,6 +146,25 @@ TEST(SessionState, WhatAResetMustClear) {
          }) {
         EXPECT_EQ(session_changes(sql), changes) << sql;
     }
+}
+
+// The pool reads every statement it runs: one with no literal to decode costs no allocation.
+TEST(SessionState, ReadingAStatementWithNothingToDecodeAllocatesNothing) {
+    if (!zorva::testing::counts_allocations()) GTEST_SKIP() << "a sanitizer build counts no allocations";
+    for (const char* sql : {
+             "SELECT 1",
+             "SELECT \"id\", \"name\" FROM \"default\".\"User\" AS t0 WHERE t0.\"name\" = $1 ORDER BY 1 LIMIT 10",
+             "UPDATE t SET a = 'x' -- note\r WHERE b = $$y$$ /* c */",
+             "DO $$ BEGIN PERFORM 'SELECT 1'; END $$",
+             "SELECT pg_advisory_lock(1), \"set_config\"('a', 'b', false), U&\"x\"",
+         }) {
+        const std::size_t before = zorva::testing::allocations();
+        const auto changes = session_changes(sql);
+        EXPECT_EQ(zorva::testing::allocations(), before) << sql;
+        (void)changes;
+    }
+    // Decoding an escape string that a DO block runs may allocate; it is still read.
+    EXPECT_EQ(session_changes("DO $$BEGIN EXECUTE E'SET work_mem = ''1MB'''; END$$"), kSessionSettings);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "stdlib/call_sql.hpp"
 #include "support/pg.hpp"
 
+// Its file-local names in a namespace of their own: a unity batch may put another server test's
+// beside them.
+namespace catalogue_server_test {
 namespace {
 
 using namespace zorva::stdlib;
@@ -242,3 +245,4 @@ TEST_F(CatalogueOnServer, CastsAndParenthesesGiveTheRightValues) {
 }
 
 }  // namespace
+}  // namespace catalogue_server_test

@@ -114,9 +114,9 @@ struct CompiledRewrites {
     // Every rule of the type that applies to one of the events, pointers in
     // declaration order (properties, then single links), rules in order.
     std::vector<RewriteRule> rules;
-    // The quoted names of the type's junction tables as the SQL writer spells
-    // them, its implementors' included: a value whose SQL names one reads links.
-    std::vector<std::string> junction_names;
+    // The type's junction tables, its implementors' included, as (module, table):
+    // a value whose IR reads one reads links.
+    std::vector<ir::FanoutKey> junctions;
     std::shared_ptr<const ir::FanoutMap> fanouts;
 };
 std::expected<CompiledRewrites, error::VexlError> compile_rewrites(std::string_view type_name, std::uint8_t events,

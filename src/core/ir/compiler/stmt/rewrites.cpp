@@ -14,18 +14,18 @@ namespace zorva::compiler {
 
 namespace {
 
-// The quoted names of the type's junction tables as the SQL writer spells them,
-// its implementors' included.
-std::vector<std::string> junction_names(Compiler& c, const schema::TypeDescriptor& type) {
-    std::vector<std::string> out;
+// The type's junction tables as the compiler reads them, its implementors' included.
+std::vector<ir::FanoutKey> junctions(Compiler& c, const schema::TypeDescriptor& type) {
+    std::vector<ir::FanoutKey> out;
     const auto implementors = c.find_poly_implementors(schema::qualified_name(type));
     for (const auto& m : type.multilinks) {
         if (m.through) {
-            out.push_back(fmt::format("\"{}\"", c.resolve_type(*m.through).table));
+            const auto& through = c.resolve_type(*m.through);
+            out.emplace_back(through.module, through.table);
             continue;
         }
-        out.push_back(fmt::format("\"{}.{}\"", type.table, m.name));
-        for (const auto& i : implementors) out.push_back(fmt::format("\"{}.{}\"", i.table.name, m.name));
+        out.emplace_back(type.module, fmt::format("{}.{}", type.table, m.name));
+        for (const auto& i : implementors) out.emplace_back(i.table.module, fmt::format("{}.{}", i.table.name, m.name));
     }
     return out;
 }
@@ -41,7 +41,7 @@ std::expected<CompiledRewrites, error::VexlError> compile_rewrites(std::string_v
         const auto& type = c.resolve_type(type_name);
         c.bind("__new__", Binding::RowVar{&type, "NEW"});
         if ((events & schema::kOnInsert) == 0) c.bind("__old__", Binding::RowVar{&type, "OLD"});
-        CompiledRewrites out{.rules = {}, .junction_names = junction_names(c, type), .fanouts = c.subtype_fanouts()};
+        CompiledRewrites out{.rules = {}, .junctions = junctions(c, type), .fanouts = c.subtype_fanouts()};
         auto visit = [&](const std::string& pointer, std::string column, const std::vector<schema::RewriteEntry>& rules) {
             for (const auto& rule : rules) {
                 if ((rule.on & events) == 0) continue;
