@@ -21,8 +21,9 @@ The forms: a value compared with a walk that ends in a multi-link declared each 
 (plain, through a junction type whose properties are columns of the link's table,
 through a type with a table of its own) at each position of the walk (the first step,
 after a link, after a backlink), the walk of `exists`, a link to the abstract `Party`
-tested for a subtype, distinct targets of that link counted through a backlink, and a
-computed count beside a backlink count, ordered.
+tested for a subtype, distinct targets of that link counted through a backlink, a
+computed count beside a backlink count, ordered, and counts per city through a link and a
+multi-link in a loop whose body is a named tuple or a free object (L1, L2).
 """
 
 from __future__ import annotations
@@ -208,6 +209,12 @@ WHERE b.id IN (SELECT r.base_id FROM {C}."Route" r WHERE r.id IN ({calling}))"""
 
 
 STOPS_AT = routes_calling("stops")
+# The shipments of each city their senders live in, and their parcels.
+PER_CITY = f"""SELECT s.city, s.n, coalesce(p.n, 0)
+FROM (SELECT c.city, count(*) AS n FROM {C}."Shipment" s JOIN {C}."Customer" c ON c.id = s.sender_id
+      GROUP BY c.city) s
+LEFT JOIN (SELECT c.city, count(*) AS n FROM {C}."Shipment" s JOIN {C}."Customer" c ON c.id = s.sender_id
+           JOIN {C}."Shipment.parcels" sp ON sp.source = s.id GROUP BY c.city) p ON p.city = s.city"""
 FORMS: dict[str, Form] = {
     # A value compared with a walk through a link and a multi-link declared through a
     # junction type...
@@ -297,6 +304,21 @@ ORDER BY p.n DESC, d.code
 LIMIT 10""",
         ["id", "code", "parcels_here", "routes"],
         ordered=True,
+    ),
+    # Counts per distinct value through a link and through a link and a multi-link,
+    # the loop's body a named tuple...
+    "L1": Form(
+        "for c in (select distinct Shipment.sender.city) union ((city := c, shipments := count(Shipment filter"
+        " .sender.city = c), parcels := count((select Shipment filter .sender.city = c).parcels)))",
+        PER_CITY,
+        ["city", "shipments", "parcels"],
+    ),
+    # ... or a free object.
+    "L2": Form(
+        "for c in (select distinct Shipment.sender.city) union { city := c, shipments := count(Shipment filter"
+        " .sender.city = c), parcels := count((select Shipment filter .sender.city = c).parcels) }",
+        PER_CITY,
+        ["city", "shipments", "parcels"],
     ),
 }
 

@@ -13,14 +13,18 @@ A course has three prerequisites (1,500 rows), an enrolment three or four assess
 (63,164 rows). `Enrolment.student` and `Enrolment.course` are indexed.
 
 The forms: a value compared with a walk that starts with a backlink and goes on through
-a link and the self multi-link.
+a link and the self multi-link (E1), and a group by the enum reached through a link (K1);
+the write: enrolments inserted in bulk from a JSON batch of 250, 1,000 and 5,000 items, each
+with three weighted assessments (W1).
 """
 
 from __future__ import annotations
 
+import json
+
 from zorva import _core as core
 
-from form import Bench, Form
+from form import Bench, Form, Write
 
 MODULE = "courses"
 STUDENTS, COURSES, ASSESSMENTS, ENROLMENTS = 8_000, 500, 2_500, 20_000
@@ -123,6 +127,68 @@ WHERE s.id IN (SELECT e.student_id FROM {S}."Enrolment" e
         ["id", "name"],
         args=[COURSE],
     ),
+    # Groups by an enum reached through a link.
+    "K1": Form(
+        "group Enrolment { grade } using lvl := .course.level by lvl",
+        f"""SELECT c.level, array_agg(e.id) FROM {S}."Enrolment" e JOIN {S}."Course" c ON c.id = e.course_id
+GROUP BY c.level""",
+        group=True,
+    ),
 }
 
-BENCH = Bench("courses", schema, data, FORMS, PARAMS, sizes)
+
+
+def enrolments(n: int) -> str:
+    """A batch of n new enrolments as JSON: a student, a course, a grade (missing for every
+    fifth) and the codes of three assessments (the third missing for every seventh), all of
+    rows every scale holds."""
+    items = []
+    for i in range(1, n + 1):
+        item = {
+            "student": f"student{1 + (i * 31) % STUDENTS}@example.edu",
+            "course": f"C{1 + (i * 7) % COURSES:05d}",
+            "a1": f"A{1 + (i * 3) % ASSESSMENTS:06d}",
+            "a2": f"A{1 + (i * 3 + 1) % ASSESSMENTS:06d}",
+        }
+        if i % 5:
+            item["grade"] = 40 + i % 60
+        if i % 7:
+            item["a3"] = f"A{1 + (i * 3 + 2) % ASSESSMENTS:06d}"
+        items.append(item)
+    return json.dumps(items)
+
+
+WRITES: dict[str, Write] = {
+    # Enrolments inserted in bulk from JSON, each with weighted assessments.
+    "W1": Write(
+        "for x in json_array_unpack(<json>$rows) union (insert Enrolment {"
+        " student := (select Student filter .email = <str>x['student']),"
+        " course := (select Course filter .code = <str>x['course']),"
+        " grade := <int32>x['grade'],"
+        " assessments := { (select Assessment filter .code = <str>x['a1']) { @weight := 0.5 },"
+        " (select Assessment filter .code = <str>x['a2']) { @weight := 0.3 },"
+        " (select Assessment filter .code = <str>x['a3']) { @weight := 0.2 } } })",
+        f"""WITH items AS (
+    SELECT uuidv7() AS id, x.v FROM jsonb_array_elements($1::jsonb) AS x(v)
+), made AS (
+    INSERT INTO {S}."Enrolment" (id, student_id, course_id, grade)
+    SELECT i.id, s.id, c.id, (i.v->>'grade')::int4
+    FROM items i JOIN {S}."Student" s ON s.email = i.v->>'student' JOIN {S}."Course" c ON c.code = i.v->>'course'
+    RETURNING id
+), weighted AS (
+    INSERT INTO {S}."Enrolment.assessments" (source, target, weight)
+    SELECT i.id, a.id, w.weight
+    FROM items i CROSS JOIN (VALUES ('a1', 0.5), ('a2', 0.3), ('a3', 0.2)) AS w(k, weight)
+    JOIN {S}."Assessment" a ON a.code = i.v->>w.k
+)
+SELECT id FROM made""",
+        enrolments,
+        f"""SELECT ROW(s.email, c.code, e.grade,
+           (SELECT array_agg(a.code || ':' || w.weight ORDER BY a.code) FROM {S}."Enrolment.assessments" w
+            JOIN {S}."Assessment" a ON a.id = w.target WHERE w.source = e.id))::text
+FROM {S}."Enrolment" e JOIN {S}."Student" s ON s.id = e.student_id JOIN {S}."Course" c ON c.id = e.course_id
+WHERE e.id = ANY($1::uuid[])""",
+    ),
+}
+
+BENCH = Bench("courses", schema, data, FORMS, PARAMS, sizes, WRITES)

@@ -35,6 +35,21 @@ class Form:
 
 
 @dataclass
+class Write:
+    """One bulk write: its Vexl, the statement a developer writes by hand, both taking the
+    batch as their one parameter (`rows(n)`, a JSON text of n items), and `written`, a
+    select of what one run wrote, its parameter the ids the run returned: a text per
+    object, compared as a multiset. The hand-written statement returns the ids of what it
+    made. Each run is rolled back; the cost is told per item of the batch."""
+
+    vexl: str
+    hand: str
+    rows: Callable[[int], str]
+    written: str
+    batches: tuple[int, ...] = (250, 1_000, 5_000)
+
+
+@dataclass
 class Bench:
     """A schema, its rows at a scale (1: the base size; 10: ten times as many), its forms
     and the value of each parameter name a compiled form may list (a global by its
@@ -47,3 +62,4 @@ class Bench:
     params: dict[str, Any]
     # What the rows are, for the report: (what, how many) at a scale.
     sizes: Callable[[int], list[tuple[str, int]]] = lambda scale: []
+    writes: dict[str, Write] = field(default_factory=dict)

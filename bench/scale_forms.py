@@ -16,8 +16,15 @@ group by an integer floor division, and link_filters.py's Q1-Q5; distinct values
 at the end of a walk (D1, D2), a subtype picked from its base (S1), a named
 tuple's members (T1, T2), a value compared with a walk through a link and a
 multi-link or a backlink (V1-V3), a backlink and a link in one filter (B1), a
-free object of aggregates (A1) and counts per distinct value (G1). The carrier's
+free object of aggregates (A1), aggregates of filtered sets in a free object beside
+the latest value of an indexed column (A2, A3), `//` and `%` of a property reached
+through a link the ordering joins (M1) and counts per distinct value (G1). The carrier's
 and the application's forms are listed in their modules.
+
+A schema may also have bulk writes (the application's enrolments from a JSON batch):
+each runs, at each batch size, compiled and hand-written in a transaction rolled back;
+what each side wrote, read back in its transaction, is checked to be the same, then
+both are timed as the reads are and their cost per item of the batch printed.
 
 Each form runs compiled (`compile` of the Vexl text, the SQL run with its
 parameters) and hand-written. First both sides' rows are checked to be the same:
@@ -56,6 +63,7 @@ import statistics
 import sys
 import time
 from collections import Counter
+from datetime import date
 from pathlib import Path
 
 import asyncpg
@@ -66,7 +74,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import carrier  # noqa: E402
 import courses  # noqa: E402
 import link_filters as lf  # noqa: E402
-from form import Bench, Form  # noqa: E402
+from form import Bench, Form, Write  # noqa: E402
 
 MODULE = lf.MODULE
 TODAY = lf.TODAY
@@ -234,6 +242,8 @@ LOANS_WITH_TAG = f"""SELECT l.id, l.due_on FROM {L}."Loan" l
 WHERE EXISTS (SELECT 1 FROM {L}."Book.tags" bt JOIN {L}."Tag" t ON t.id = bt.target
               WHERE bt.source = l.book_id AND t.name = $1)"""
 TAG, COUNTRY, READER = "tag 7", "country 7", "member4320@example.com"  # READER has a wishlist at both sizes
+# A week of due dates: one in twenty-one loans.
+WEEK_FROM, WEEK_TO = date(2026, 2, 1), date(2026, 2, 8)
 NEW_FORMS: dict[str, Form] = {
     # Distinct values at the end of a walk through two links: 40 countries, however many loans.
     "D1": Form(
@@ -323,6 +333,36 @@ WHERE EXISTS (SELECT 1 FROM {L}."Book.tags" bt JOIN {L}."Book" b ON b.id = bt.so
 FROM {L}."Loan" l JOIN {L}."Book" b ON b.id = l.book_id""",
         ["loans", "open", "old", "fees", "late"],
     ),
+    # Aggregates of filtered sets in a free object: a count, a sum of a property of
+    # another table, the latest date of a column an index leads.
+    "A2": Form(
+        "select { open := count((select Loan filter .state = LoanState.Open)),"
+        " late_total := sum((select LateFee filter .days > 30).amount),"
+        " last_lost := max((select Loan filter .state = LoanState.Lost).due_on) }",
+        f"""SELECT (SELECT count(*) FROM {L}."Loan" WHERE state = 'Open'),
+       (SELECT coalesce(sum(amount), 0) FROM {L}."LateFee" WHERE days > 30),
+       (SELECT max(due_on) FROM {L}."Loan" WHERE state = 'Lost')""",
+        ["open", "late_total", "last_lost"],
+    ),
+    # A count beside the latest value of that column over the same table.
+    "A3": Form(
+        "select { open := count(Loan filter .state = LoanState.Open), last := max(Loan.due_on) }",
+        f"""SELECT (SELECT count(*) FROM {L}."Loan" WHERE state = 'Open'), (SELECT max(due_on) FROM {L}."Loan")""",
+        ["open", "last"],
+    ),
+    # Integer division and remainder of a property reached through a link the shape
+    # and the ordering read, in a window of dates.
+    "M1": Form(
+        "select Loan { due_on, book: { isbn } } filter .book.year // 10 % 10 = 9"
+        " and .due_on >= <cal::local_date>$from and .due_on < <cal::local_date>$to order by .due_on then .book.isbn",
+        f"""SELECT l.id, l.due_on, b.id, b.isbn, ROW(l.due_on, b.isbn)::text AS key
+FROM {L}."Loan" l JOIN {L}."Book" b ON b.id = l.book_id
+WHERE b.year / 10 % 10 = 9 AND l.due_on >= $1 AND l.due_on < $2
+ORDER BY l.due_on, b.isbn""",
+        ["id", "due_on", "book.id", "book.isbn"],
+        ordered=True,
+        args=[WEEK_FROM, WEEK_TO],
+    ),
     # Counts per distinct value through a link and through a link and a multi-link.
     "G1": Form(
         "for c in (select distinct Author.country) union { country := c,"
@@ -358,7 +398,8 @@ def link_filters_forms() -> dict[str, Form]:
 
 
 def pointer(node, name):
-    return next(p for p in node["pointers"] if p["name"] == name)
+    """The node of `name` among an object's pointers or a tuple's elements."""
+    return next(p for p in node.get("pointers") or node["elements"] if p["name"] == name)
 
 
 def read_field(shape, row, path):
@@ -451,6 +492,79 @@ async def times_ms(conn, pool, compiled, compiled_args, hand_sql, hand_args, run
     return tuple(statistics.median(x) for x in server), tuple(statistics.median(x) for x in client)
 
 
+async def in_rolled_back(conn, run):
+    """`run()` inside a transaction of the asyncpg connection, rolled back after."""
+    transaction = conn.transaction()
+    await transaction.start()
+    try:
+        return await run()
+    finally:
+        await transaction.rollback()
+
+
+async def ours_rolled_back(pool, run):
+    """`run(tx)` inside a transaction of the package's pool, rolled back after."""
+    tx = await pool.transaction("read_committed")
+    try:
+        return await run(tx)
+    finally:
+        await tx.rollback()
+
+
+async def written_by_both(conn, pool, compiled, write: Write, payload):
+    """What one run of each side wrote, each read back in its own run's transaction."""
+
+    async def ours(tx):
+        rows = (await tx.query_compiled(compiled, [payload])).to_list()
+        ids = [read_field(compiled.shape, r, "id") for r in rows]
+        return Counter(await tx.query(write.written, [ids]))
+
+    async def theirs():
+        ids = [r[0] for r in await conn.fetch(write.hand, payload)]
+        return Counter(r[0] for r in await conn.fetch(write.written, ids))
+
+    return await ours_rolled_back(pool, ours), await in_rolled_back(conn, theirs)
+
+
+async def write_times_ms(conn, pool, compiled, write: Write, payload, runs):
+    """As times_ms, of a write whose every run is rolled back."""
+
+    async def ours_client():
+        await ours_rolled_back(pool, lambda tx: tx.query_compiled(compiled, [payload]))
+
+    async def theirs_client():
+        await in_rolled_back(conn, lambda: conn.fetch(write.hand, payload))
+
+    server, client = ([], []), ([], [])
+    for i in range(runs + 1):
+        a = await in_rolled_back(conn, lambda: plan_ms(conn, compiled.sql, [payload]))
+        b = await in_rolled_back(conn, lambda: plan_ms(conn, write.hand, [payload]))
+        c = await client_ms(ours_client)
+        d = await client_ms(theirs_client)
+        if i:
+            for into, value in zip((*server, *client), (a, b, c, d)):
+                into.append(value)
+    return tuple(statistics.median(x) for x in server), tuple(statistics.median(x) for x in client)
+
+
+async def run_writes(conn, pool, described, writes: dict[str, Write], runs: int, show_sql: bool):
+    """Each write's rows checked at each batch size, then its times: (name, batch) -> (vexl,
+    server pair, client pair)."""
+    results = {}
+    for name, write in writes.items():
+        compiled = core.compile(write.vexl, described)
+        if show_sql:
+            print(f"-- {name}: {write.vexl}\n{compiled.sql}\n")
+        for batch in write.batches:
+            payload = write.rows(batch)
+            ours, theirs = await written_by_both(conn, pool, compiled, write, payload)
+            if ours != theirs or sum(ours.values()) != batch:
+                raise SystemExit(f"{name} of {batch}: the compiled and the hand-written statements write other rows")
+            server_pair, client_pair = await write_times_ms(conn, pool, compiled, write, payload, runs)
+            results[(name, batch)] = (write.vexl, server_pair, client_pair)
+    return results
+
+
 def compiled_params(bench: Bench, compiled):
     return [bench.params[n] for n in compiled.param_names]
 
@@ -467,6 +581,8 @@ LIBRARY = Bench(
         "tag": TAG,
         "email": READER,
         "country": COUNTRY,
+        "from": WEEK_FROM,
+        "to": WEEK_TO,
         f"__global__{MODULE}::current_member": lf.MEMBER,
     },
     lambda scale: [("loans", lf.LOANS * scale), ("books", lf.BOOKS * scale), ("members", lf.MEMBERS * scale)],
@@ -474,8 +590,10 @@ LIBRARY = Bench(
 BENCHES = {b.name: b for b in (LIBRARY, carrier.BENCH, courses.BENCH)}
 
 
-async def run_bench(server, bench: Bench, forms: dict[str, Form], scale: int, runs: int, show_sql: bool):
-    """Each form's rows checked, then its times: name -> (vexl, rows, server pair, client pair)."""
+async def run_bench(server, bench: Bench, forms: dict[str, Form], write_forms: dict[str, Write], scale: int,
+                    runs: int, show_sql: bool):
+    """Each form's rows checked, then its times: (name -> (vexl, rows, server pair, client
+    pair), the writes' times as run_writes gives them)."""
     described = bench.schema()
     started = time.monotonic()
     admin, database, dsn, pool = await lf.make_database(server, described, bench.data(scale))
@@ -499,11 +617,12 @@ async def run_bench(server, bench: Bench, forms: dict[str, Form], scale: int, ru
             check_same(name, form, ours, await conn.fetch(hand, *form.args))
             server_pair, client_pair = await times_ms(conn, pool, compiled, params, form.hand, form.args, runs)
             results[name] = (form.vexl, len(ours), server_pair, client_pair)
+        writes = await run_writes(conn, pool, described, write_forms, runs, show_sql)
     finally:
         await conn.close()
         del pool
         await admin.batch_execute(f'DROP DATABASE IF EXISTS "{database}" WITH (FORCE)')
-    return results
+    return results, writes
 
 
 async def main():
@@ -519,13 +638,16 @@ async def main():
         parser.error("give a DSN or set ZORVA_TEST_DSN")
 
     only = set(args.only.split(",")) if args.only else None
-    results = {}
+    results, writes = {}, {}
     for bench_name in args.schemas.split(","):
         bench = BENCHES[bench_name]
         forms = {k: f for k, f in bench.forms.items() if only is None or k in only}
-        if forms:
-            results[bench_name] = await run_bench(args.dsn, bench, forms, args.scale, args.runs, args.show_sql)
-    if only is not None and not any(results.values()):
+        write_forms = {k: w for k, w in bench.writes.items() if only is None or k in only}
+        if forms or write_forms:
+            results[bench_name], writes[bench_name] = await run_bench(
+                args.dsn, bench, forms, write_forms, args.scale, args.runs, args.show_sql
+            )
+    if only is not None and not any(results.values()) and not any(writes.values()):
         parser.error("no form of the schemas chosen has those names")
 
     print(f"scale {args.scale}: time in ms, median of {args.runs} runs, the sides interleaved;")
@@ -537,11 +659,30 @@ async def main():
                 f"{bench_name:<9}{name:<6}{rows:>7}{ours:>11.2f}{theirs:>10.2f}{ours / theirs:>9.2f}"
                 f"{ours_c:>11.2f}{theirs_c:>10.2f}{ours_c / theirs_c:>9.2f}"
             )
+    if any(writes.values()):
+        print("\nbulk writes, each run rolled back: time per item of the batch in µs")
+        print(f"{'schema':<9}{'form':<6}{'batch':>7}{'server':>10}{'by hand':>10}{'ratio':>8}{'client':>10}{'by hand':>10}{'ratio':>8}")
+        for bench_name, done in writes.items():
+            for (name, batch), (_vexl, (ours, theirs), (ours_c, theirs_c)) in done.items():
+                per = 1000 / batch
+                print(
+                    f"{bench_name:<9}{name:<6}{batch:>7}{ours * per:>10.1f}{theirs * per:>10.1f}{ours / theirs:>8.2f}"
+                    f"{ours_c * per:>10.1f}{theirs_c * per:>10.1f}{ours_c / theirs_c:>8.2f}"
+                )
+            for name in dict.fromkeys(n for n, _b in done):
+                batches = sorted(b for n, b in done if n == name)
+                first, last = (done[(name, b)][1][0] / b for b in (batches[0], batches[-1]))
+                print(f"{bench_name} {name}: the server's cost per item at {batches[-1]:,} over that at "
+                      f"{batches[0]:,}: {last / first:.2f} (target: 1.5 or less)")
     print("\nratio: compiled over hand-written (target: 2 or less, on the server)")
     for bench_name, forms in results.items():
         for name, (vexl, *_rest) in forms.items():
             print(f"{bench_name} {name}: {vexl}")
+    for bench_name, done in writes.items():
+        for name, vexl in {n: v[0] for (n, _b), v in done.items()}.items():
+            print(f"{bench_name} {name}: {vexl}")
     ok = all(s[0] / s[1] <= 2 for forms in results.values() for _v, _r, s, _c in forms.values())
+    ok = ok and all(s[0] / s[1] <= 2 for done in writes.values() for _v, s, _c in done.values())
     return 0 if ok else 1
 
 

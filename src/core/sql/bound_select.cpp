@@ -59,7 +59,11 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     } else if (joins || shared) {
         if (joins) sql += joins->joins;
         if (shared) sql += shared->joins;
-        append_filter(sql, select.filter);
+        {
+            const std::optional<JoinedLinksScope> joined = joins ? std::optional<JoinedLinksScope>(std::in_place, *joins)
+                                                                 : std::nullopt;
+            append_filter(sql, select.filter);
+        }
         append_order_by(sql, shared ? shared->order_by : joins->order_by);
         append_offset_limit(sql, select.offset, select.limit);
     } else {

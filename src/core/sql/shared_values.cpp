@@ -5,7 +5,7 @@
 #include "common/sql_lexer.hpp"
 #include "common/sql_quote.hpp"
 #include "core/ir/holds_query.hpp"
-#include "core/sql/aggregate_value.hpp"
+#include "core/ir/aggregate_value.hpp"
 #include "core/sql/anchored_path.hpp"
 #include "core/sql/emit.hpp"
 #include "core/sql/expr_text.hpp"
@@ -72,7 +72,7 @@ std::optional<std::pair<std::string, std::string>> grouped_by_key(const ir::IrEx
     const auto* scalar = path.result.get_if<ir::IrPathResult::Scalar>();
     if (scalar == nullptr || !path.order_by.empty() || path.offset || path.limit || path.distinct) return std::nullopt;
     const bool counted = with_default == nullptr && counts_rows(scalar->value);
-    if (!counted && (with_default == nullptr || !is_aggregate_value(scalar->value))) return std::nullopt;
+    if (!counted && (with_default == nullptr || !ir::is_aggregate_value(scalar->value))) return std::nullopt;
     for (auto& [keyed, unread, key_ordered] : keyed_forms(path)) {
         // The tie, `"owner"."key" = "outer"."id"`, then the walk's own filter.
         const ir::IrExpr* tie = &*keyed.filter;

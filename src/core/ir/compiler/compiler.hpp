@@ -539,6 +539,13 @@ public:
     ir::IrPathSelect compile_aggregate_over_path(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                  const parse::FunctionCall& call,
                                                  const parse::Path& path, bool distinct_arg, bool distinct);
+    // The aggregate `call` of the values of `rows` (the ids of the objects it
+    // reaches), computed where `rows` reads them, with its value over no rows.
+    ir::IrExpr aggregate_of_path_rows(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                      ir::IrPathSelect& rows, bool distinct_arg);
+    // Marks the least or greatest value of a column leading an index of the
+    // table `rows` reads alone (ir::IrFunctionCall::index_probe).
+    void mark_index_probe(ir::IrExpr& aggregate, const ir::IrPathSelect& rows);
     ir::IrPathSelect compile_expr_as_path_select_fallback(const ShapeScope& shape_scope,
                                                           const parse::SelectStmt& select, const parse::Expr& expr,
                                                           std::string_view root, bool distinct);

@@ -17,6 +17,7 @@
 #include "core/ir/compiler/expr/per_element.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/compiler/path/leading_index.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/ir/compiler/stmt/written_reads.hpp"
@@ -219,6 +220,25 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const ShapeScope& shape_s
     if (is_std_call(call) && call.name == "count" && call.kwargs.empty() && !has_modifiers(select)) {
         count_link_column(out, path);
     }
+    ir::IrExpr value = aggregate_of_path_rows(shape_scope, call, out, distinct_arg);
+    // The values of a named tuple's property gathered into an array are that
+    // tuple's values, as the property read alone is.
+    if (is_std_call(call) && call.name == "array_agg" && !distinct_arg) {
+        if (const auto* p = property_at_path_end(parse::Expr(path), nullptr)) {
+            if (auto composite = property_composite(*p)) {
+                out.result = ir::IrPathResult(ir::IrPathResult::Scalar{
+                    .value = ir::build::cast(std::move(value), composite->first + "[]", composite->second),
+                    .tuple_shape = std::move(composite->second)});
+                return out;
+            }
+        }
+    }
+    out.result = scalar_result(std::move(value));
+    return out;
+}
+
+ir::IrExpr Compiler::aggregate_of_path_rows(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                            ir::IrPathSelect& out, bool distinct_arg) {
     std::vector<ir::IrExpr> args;
     args.push_back(path_value(out));
     if (!call.kwargs.empty()) {
@@ -244,6 +264,7 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const ShapeScope& shape_s
         }
     }
     if (distinct_arg) aggregate_distinct(aggregate, call.name);
+    mark_index_probe(aggregate, out);
     // The internal schema's assertions and enumerate take an array: that of the
     // walk's values.
     if (auto* c = aggregate.get_if<ir::IrFunctionCall>(); c != nullptr && c->schema == "_zorva" && !c->args.empty() &&
@@ -252,21 +273,22 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const ShapeScope& shape_s
         values.push_back(std::move(c->args.front()));
         c->args.front() = ir::build::template_call("coalesce(array_agg($1), '{}')", std::move(values));
     }
-    ir::IrExpr value = aggregate_over_nothing(call.name, std::move(aggregate));
-    // The values of a named tuple's property gathered into an array are that
-    // tuple's values, as the property read alone is.
-    if (is_std_call(call) && call.name == "array_agg" && !distinct_arg) {
-        if (const auto* p = property_at_path_end(parse::Expr(path), nullptr)) {
-            if (auto composite = property_composite(*p)) {
-                out.result = ir::IrPathResult(ir::IrPathResult::Scalar{
-                    .value = ir::build::cast(std::move(value), composite->first + "[]", composite->second),
-                    .tuple_shape = std::move(composite->second)});
-                return out;
-            }
-        }
+    return aggregate_over_nothing(call.name, std::move(aggregate));
+}
+
+void Compiler::mark_index_probe(ir::IrExpr& aggregate, const ir::IrPathSelect& rows) {
+    auto* call = aggregate.get_if<ir::IrFunctionCall>();
+    if (call == nullptr || (call->name != "min" && call->name != "max") || call->schema || call->sql_template ||
+        call->args.size() != 1 || !rows.joins.empty() || rows.root.poly || !rows.poly_implementors.empty() ||
+        rows.root.table() == nullptr) {
+        return;
     }
-    out.result = scalar_result(std::move(value));
-    return out;
+    const auto* column = call->args.front().get_if<ir::IrExpr::ColumnRef>();
+    const std::string* type_name = rows.root.row_kind.objects();
+    if (column == nullptr || column->alias != rows.root.alias || type_name == nullptr) return;
+    const schema::TypeDescriptor& type = resolve_type(*type_name);
+    const schema::PropertyDescriptor* property = resolve_property(type, column->column);
+    call->index_probe = property != nullptr && property_leads_index(type, *property);
 }
 
 // The objects a walk's last single link names are counted by the link's
