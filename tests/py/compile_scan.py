@@ -115,6 +115,7 @@ LATER_STREAMS = [
     ("statement rows", "row_check", 10),
     ("collections", "collection_check", 10),
     ("quantifiers", "quantifier_check", 10),
+    ("pair aggregates", "pair_aggregate_check", 10),
     ("typed values", "typed_check", 10),
 ]
 

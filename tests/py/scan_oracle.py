@@ -2598,6 +2598,77 @@ class ContentOracle:
                          family="quantified_nothing")
         return Check(f"select {built[0]}", [] if value is None else [canonical(value)], family="quantified_nothing")
 
+    # --- aggregates over the pairs of a type's path and a call's rows ----------------------
+    def pair_aggregate_check(self) -> Check:
+        """An aggregate, `count(distinct …)` or quantifier at statement level over an operator
+        whose operands each give rows: a type's path (through a link or a multi-valued step
+        too) or a filtered sub-select's values beside one or two unpacked arrays, either side
+        first. It reads every pair the expression gives standing alone, once (one row): alone,
+        under an operator, or as a free object's field."""
+        pool = [1, 2, 7, 10, 25, 31]
+
+        def unpacked() -> tuple[str, list[int]]:
+            items = self.r.sample(pool, self.r.randint(0, 3))
+            return f"array_unpack(<array<int64>>[{', '.join(map(str, items))}])", items
+
+        if self.chance(0.7):
+            x = self.rule_root_path(["int", "int32"])
+            if x is None:
+                return self.pair_aggregate_check()
+            text, values, whole = x.text, x.ev(self.env()), False
+        else:  # a sub-select's values are a set tested whole by a comparison
+            prop, k = self.pick(["age", "level"]), self.pick([1, 2, 20, 30])
+            text = f"(select User filter .{prop} > {k}).{prop}"
+            values = [o.row[prop] for o in self.w.all("User") if o.row[prop] is not None and o.row[prop] > k]
+            whole = True
+        array, items = unpacked()
+        op = self.pick(["+", "-", "*", "=", "!=", "<", ">"])
+        first = self.chance(0.5)  # the path on the left
+        if op in BINARY:
+            if self.chance(0.3):  # a second call's rows: every combination of three
+                array2, items2 = unpacked()
+                expr = f"{text} {op} {array} {op} {array2}" if first else f"{array} {op} {text} {op} {array2}"
+                sets = (values, items, items2) if first else (items, values, items2)
+                pairs = cross(lambda a, b, c: BINARY[op](BINARY[op](a, b), c), *sets)
+            else:
+                expr = f"{text} {op} {array}" if first else f"{array} {op} {text}"
+                pairs = cross(BINARY[op], *((values, items) if first else (items, values)))
+            fns = ["count", "sum", "min", "max", "array_agg", "distinct"]
+        else:
+            expr = f"{text} {op} {array}" if first else f"{array} {op} {text}"
+            if whole:  # one answer per row of the call, the sub-select tested whole: `!=` when
+                # no value of it is equal, any other operator when some value compares so
+                def holds(v, w):
+                    return compare(op, w, v) if first else compare(op, v, w)
+
+                pairs = [all(w != v for w in values) if op == "!=" else any(holds(v, w) for w in values)
+                         for v in items]
+            else:
+                pairs = cross(lambda a, b: compare(op, a, b), *((values, items) if first else (items, values)))
+            negated = self.chance(0.3)
+            if negated:
+                expr, pairs = f"not ({expr})", [not v for v in pairs]
+            fns = ["count", "any", "all", "array_agg", "distinct"]
+        fn = self.pick(fns)
+        if whole and fn in ("any", "all") and op not in BINARY and not negated:
+            # `any` and `all` right over a comparison with a sub-select quantify each pair
+            pairs = cross(lambda a, b: compare(op, a, b), *((values, items) if first else (items, values)))
+        if fn == "distinct":
+            call, value = f"count(distinct ({expr}))", len(set(pairs))
+        else:
+            call = f"{fn}({expr})"
+            value = {"count": len, "sum": sum, "array_agg": list, "any": any, "all": all,
+                     "min": lambda v: min(v) if v else None, "max": lambda v: max(v) if v else None}[fn](pairs)
+        where = self.pick(["alone", "alone", "operator", "object"])
+        if where == "operator" and fn in ("count", "sum", "min", "max", "distinct"):
+            call, value = f"{call} + 1", None if value is None else value + 1
+        elif where == "operator" and fn in ("any", "all"):
+            call, value = f"not {call}", not value
+        elif where == "object":
+            return Check(f"select {{ v := {call}, w := 1 }}", [canonical({"v": value, "w": 1})],
+                         family="pair_aggregate")
+        return Check(f"select {call}", [] if value is None else [canonical(value)], family="pair_aggregate")
+
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""
     USERS_SQL = """SELECT format('%s|%s|%s|%s', u.name, u.age, u.active, b.name) FROM "public"."User" u

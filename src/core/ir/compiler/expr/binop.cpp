@@ -391,6 +391,18 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         l = rows_as_set(std::move(l));
         r = rows_as_set(std::move(r));
     }
+    // Beside a set (the values of a sub-select's walk) an operator's rows are
+    // a set too, paired with its values, never read inside the walk's own
+    // select, whose filter and aggregate take no rows of a call. (A comparison
+    // tests the set whole, each row of the call on its own.)
+    const bool rows_beside_set = ctx.is_free() && !ctx.in_shape_expr && !rows_of_both && !compares_values(op) &&
+                                 op != BinOpKind::And && op != BinOpKind::Or && op != BinOpKind::Coalesce &&
+                                 yields_array(l) != yields_array(r) &&
+                                 (yields_array(l) ? holds_row_call(b.right) : holds_row_call(b.left));
+    if (rows_beside_set) {
+        ir::IrExpr& rows = yields_array(l) ? r : l;
+        rows = rows_as_set(std::move(rows));
+    }
     // `array_unpack(a) and c`: PostgreSQL takes no rows under AND and OR, so the
     // rows are made a set and each gives its own answer.
     const bool rows_under_logic = ctx.is_free() && !ctx.in_shape_expr && !rows_of_both &&
@@ -408,6 +420,23 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     }
     // A set on the right of `in` is whole for each value on the left.
     const bool each_pair = each_value && op != BinOpKind::In && op != BinOpKind::NotIn;
+    // A set (a sub-select's values) compared with the rows of a call at statement
+    // level (`array_unpack(a) < (select Post.views)`): each row is compared with
+    // the set whole, one answer per row, the row read as a value of its own where
+    // the set's test reads it, never the call itself.
+    if (ctx.is_free() && !ctx.in_shape_expr && !rows_of_both && !each_pair && compares_values(op) &&
+        op != BinOpKind::In && op != BinOpKind::NotIn && yields_array(l) != yields_array(r) &&
+        (yields_array(l) ? holds_row_call(b.right) : holds_row_call(b.left))) {
+        const bool set_left = yields_array(l);
+        ir::IrExpr rows = rows_as_set(std::move(set_left ? r : l));
+        const MissingValue missing = missing_value(b);
+        left = unnest_set(per_value(std::move(rows), [this, op, missing, set_left, set = std::move(set_left ? l : r)](
+                                                         std::vector<ir::IrExpr> v) {
+            return set_left ? compare_values(set, op, std::move(v[0]), missing)
+                            : compare_values(std::move(v[0]), op, set, missing);
+        }));
+        return;
+    }
     if ((rows_of_both || each_pair) && compares_values(op)) {
         const MissingValue missing = missing_value(b);
         if (each_pair) {

@@ -127,26 +127,42 @@ bool takes_set_first(const parse::FunctionCall& call) {
     });
 }
 
-bool holds_row_call(const parse::Expr& e) {
+bool operand_holds(const parse::Expr& e, const std::function<bool(const parse::Expr&)>& leaf) {
+    if (leaf(e)) return true;
+    const auto self = [&](const parse::Expr& operand) { return operand_holds(operand, leaf); };
     if (const auto* call = e.get_if<parse::FunctionCall>()) {
-        if (returns_rows(*call)) return true;
-        return !takes_set_first(*call) && std::ranges::any_of(call->args, holds_row_call);
+        return !takes_set_first(*call) && std::ranges::any_of(call->args, self);
     }
-    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return holds_row_call((*cast)->expr);
-    // A field of each row (`array_unpack(a).city`) is read row by row.
-    if (const auto* field = e.get_if<parse::Expr::FieldAccess>()) return holds_row_call(*field->expr);
+    if (const auto* cast = e.get_if<parse::Box<parse::TypeCast>>()) return self((*cast)->expr);
+    if (const auto* field = e.get_if<parse::Expr::FieldAccess>()) return self(*field->expr);
     if (const auto* u = e.get_if<parse::Box<parse::UnaryOp>>()) {
-        return ((*u)->op == parse::UnaryOpKind::Minus || (*u)->op == parse::UnaryOpKind::Not) &&
-               holds_row_call((*u)->operand);
+        return ((*u)->op == parse::UnaryOpKind::Minus || (*u)->op == parse::UnaryOpKind::Not) && self((*u)->operand);
     }
     if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
         const auto spine = left_spine(**b);
-        // The right operand of `in` is a set tested whole.
-        return holds_row_call(spine.back()->left) || std::ranges::any_of(spine, [](const parse::BinOp* op) {
-                   return op->op != parse::BinOpKind::In && op->op != parse::BinOpKind::NotIn && holds_row_call(op->right);
+        return self(spine.back()->left) || std::ranges::any_of(spine, [&](const parse::BinOp* op) {
+                   return op->op != parse::BinOpKind::In && op->op != parse::BinOpKind::NotIn && self(op->right);
                });
     }
     return false;
+}
+
+bool holds_row_call(const parse::Expr& e) {
+    return operand_holds(e, [](const parse::Expr& at) {
+        const auto* call = at.get_if<parse::FunctionCall>();
+        return call != nullptr && returns_rows(*call);
+    });
+}
+
+bool holds_rows(const parse::Expr& e) {
+    return operand_holds(e, [](const parse::Expr& at) {
+        const auto* call = at.get_if<parse::FunctionCall>();
+        if (at.is<parse::Expr::SubQuery>() || (call != nullptr && returns_rows(*call))) return true;
+        // A conditional chosen value by value gives the rows of its branches.
+        const auto* ie = at.get_if<parse::Box<parse::IfElse>>();
+        return ie != nullptr && (holds_rows((*ie)->if_expr) || holds_rows((*ie)->condition) ||
+                                 holds_rows((*ie)->else_expr));
+    });
 }
 
 namespace {

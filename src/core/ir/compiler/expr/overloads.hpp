@@ -4,6 +4,7 @@
 // that describe overloads and arguments in messages. Pure functions over the
 // registry; none reads the compiler's state.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,10 +50,18 @@ const stdlib::FnDescriptor* set_overload_for(std::span<const stdlib::FnDescripto
 bool returns_rows(const parse::FunctionCall& call);
 // A standard-library function whose first parameter takes a set: an aggregate.
 bool takes_set_first(const parse::FunctionCall& call);
+// Whether `e` is, or holds as an operand read value by value, an expression
+// `leaf` takes: through casts, `-` and `not`, fields of each row
+// (`array_unpack(a).city`), one-value calls and operators, but not the set `in`
+// tests whole or what an aggregate takes.
+bool operand_holds(const parse::Expr& e, const std::function<bool(const parse::Expr&)>& leaf);
 // Whether an expression gives rows of its own: a set-returning call, or a cast,
 // an operator or a one-value call over one (`<int64>json_array_unpack(j)`,
 // `str_upper(array_unpack(a))`), which PostgreSQL runs once per row it gives.
 bool holds_row_call(const parse::Expr& e);
+// The same, or a sub-select read value by value (`User.age + (select Post.views)`):
+// whether the expression gives rows of its own beside a type's objects.
+bool holds_rows(const parse::Expr& e);
 
 // An aggregate whose every overload takes a set of one scalar type (sum, mean,
 // all, any), given values the text tells are of none of those types, or one of

@@ -106,8 +106,11 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_form(const parse::FunctionCal
         // satisfies it, which all() would then take for its answer.
         const parse::BinOp& comparison = **b;
         // A field read off the objects of a coalesce, union or conditional of
-        // relative paths is a set of its own as well.
-        const auto own_set = [&](const parse::Expr& e) { return holds_own_set(e) || reads_object_branches(e, ctx); };
+        // relative paths is a set of its own as well; an operator or a call
+        // over such a set is a set of its values (`(select .friends.age) + 1`).
+        const auto own_set = [&](const parse::Expr& e) {
+            return reads_object_branches(e, ctx) || operand_holds(e, holds_own_set);
+        };
         const bool left = own_set(comparison.left);
         // Both operands sets of their own (`(select User) = (select User filter …)`):
         // the comparison is quantified over every pair of their values, objects

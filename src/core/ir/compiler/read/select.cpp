@@ -127,6 +127,19 @@ ir::IrSelect Compiler::compile_select(const ShapeScope& shape_scope, const parse
         }
         elements = carried;
     }
+    // The shape of a loop variable's own object reads its walks (`u {
+    // a := u.friends.age > 42 }`) as the object's own paths, as the shape of
+    // the type does (`.friends.age > 42`): a set of values where it reads one,
+    // each value quantified, read beside another walk as the walks pair.
+    std::vector<parse::ShapeElement> own_paths;
+    if (name && loop_object_type(*name) &&
+        std::ranges::any_of(elements, [](const parse::ShapeElement& e) { return e.compexpr.has_value(); })) {
+        own_paths.assign(elements.begin(), elements.end());
+        for (auto& e : own_paths) {
+            if (e.compexpr) e.compexpr = rewrite_abs_to_partial(*e.compexpr, *name);
+        }
+        elements = own_paths;
+    }
 
     ir::IrSelect out;
     std::vector<ir::IrShapePointer> shape;

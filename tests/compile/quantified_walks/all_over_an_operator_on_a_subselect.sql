@@ -1,0 +1,11 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text,
+    (SELECT coalesce(bool_and((("_unnested"."v") > 20)), true) FROM unnest(ARRAY(SELECT ("t2"."age" + 1) FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."id") AND ("t2"."age" IS NOT NULL)))) AS "_unnested"("v"))
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY "t0"."name" ASC

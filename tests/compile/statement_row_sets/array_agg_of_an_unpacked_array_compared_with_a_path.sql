@@ -1,0 +1,2 @@
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(array_agg("_s"."v"), '{}') FROM unnest(ARRAY(SELECT unnest(ARRAY(SELECT ("t2"."v" > "t3"."v") FROM unnest(ARRAY(SELECT "t1"."v" FROM unnest(ARRAY(SELECT v FROM unnest(ARRAY[25, 31]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "t1"("v"))) AS "t2"("v") CROSS JOIN unnest(array_remove(ARRAY["t0"."age"], NULL)) AS "t3"("v"))) FROM "public"."User" AS "t0"
+WHERE ("t0"."age" IS NOT NULL))) AS "_s"("v")) AS v OFFSET 0) AS _scalar

@@ -1,0 +1,2 @@
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(array_agg("_s"."v"), '{}') FROM unnest(ARRAY(SELECT CASE WHEN ("t2"."v" IS NOT NULL) THEN (SELECT coalesce(bool_or(("t2"."v" < "_unnested"."v")), false) FROM unnest(ARRAY(SELECT "t0"."age" FROM "public"."User" AS "t0"
+WHERE (("t0"."age" > 20) AND ("t0"."age" IS NOT NULL)))) AS "_unnested"("v")) ELSE NULL END FROM unnest(ARRAY(SELECT "t1"."v" FROM unnest(ARRAY(SELECT v FROM unnest(ARRAY[25, 41]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "t1"("v"))) AS "t2"("v"))) AS "_s"("v")) AS v OFFSET 0) AS _scalar

@@ -1,0 +1,2 @@
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(sum("_s"."v")::int8, 0) FROM unnest(ARRAY(SELECT unnest(ARRAY(SELECT ("t3"."v" + "t4"."v") FROM unnest(array_remove(ARRAY["t1"."views"], NULL)) AS "t3"("v") CROSS JOIN unnest(ARRAY(SELECT "t2"."v" FROM unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "t2"("v"))) AS "t4"("v"))) FROM "public"."Comment" AS "t0"
+JOIN "public"."Post" AS "t1" ON "t0"."post_id" = "t1"."id")) AS "_s"("v")) AS v OFFSET 0) AS _scalar
