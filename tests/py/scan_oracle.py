@@ -2122,6 +2122,21 @@ class ContentOracle:
     # set, a binding of it, a sub-select that finds none, a property that is missing) has no
     # value: a statement of it gives no row, a call of it or an element read off it has none,
     # `??` gives the other side; a list bound whole as one parameter keeps its missing element.
+    def collection_element(self, kind: str, form: str) -> tuple[str, object]:
+        """An element of an array or tuple literal (`lit`, `absent`, `empty` or
+        `subselect`) and its value, None where it has none."""
+        if form == "lit":
+            x = self.literal(kind)
+            return x.text, x.ev(None)[0]
+        if form == "absent":
+            return absent(kind).text, None
+        if form == "empty":
+            return f"<{VEXL_TYPE[kind]}>{{}}", None
+        who = self.pick(list(NAMES) + ["zz"])
+        prop = "age" if kind == "int" else "email"
+        found = [o.row[prop] for o in self.w.all("User") if o.row["name"] == who]
+        return f"(select User filter .name = '{who}').{prop}", found[0] if found else None
+
     def collection_check(self) -> Check:
         kind = self.pick(["int", "str"])
         t = VEXL_TYPE[kind]
@@ -2129,18 +2144,8 @@ class ContentOracle:
 
         def element():
             form = self.pick(["lit", "lit", "absent", "empty", "subselect", "binding"])
-            if form == "lit":
-                x = self.literal(kind)
-                return x.text, x.ev(None)[0]
-            if form == "absent":
-                return absent(kind).text, None
-            if form == "empty":
-                return f"<{t}>{{}}", None
-            if form == "subselect":
-                who = self.pick(list(NAMES) + ["zz"])
-                prop = "age" if kind == "int" else "email"
-                found = [o.row[prop] for o in self.w.all("User") if o.row["name"] == who]
-                return f"(select User filter .name = '{who}').{prop}", found[0] if found else None
+            if form != "binding":
+                return self.collection_element(kind, form)
             name = f"b{len(bindings)}"
             bound = self.pick([f"<{t}>{{}}", self.literal(kind).text])
             bindings.append(f"{name} := {bound}")
@@ -2287,21 +2292,9 @@ class ContentOracle:
 
     def typed_nested_collection(self) -> Check:
         kind = self.pick(["int", "str"])
-        t = VEXL_TYPE[kind]
-        prop = "age" if kind == "int" else "email"
 
         def element():
-            form = self.pick(["lit", "lit", "absent", "empty", "subselect"])
-            if form == "lit":
-                x = self.literal(kind)
-                return x.text, x.ev(None)[0]
-            if form == "absent":
-                return absent(kind).text, None
-            if form == "empty":
-                return f"<{t}>{{}}", None
-            who = self.pick(list(NAMES) + ["zz"])
-            found = [o.row[prop] for o in self.w.all("User") if o.row["name"] == who]
-            return f"(select User filter .name = '{who}').{prop}", found[0] if found else None
+            return self.collection_element(kind, self.pick(["lit", "lit", "absent", "empty", "subselect"]))
 
         def whole(values):
             return None if any(v is None for v in values) else list(values)
