@@ -345,8 +345,9 @@ bool is_array_expr(const ir::IrExpr& expr) {
     if (ir::as_built(e).is<ir::IrExpr::Array>() || e.is<ir::IrExpr::ArrayFromSelect>()) return true;
     if (gathered_set(e) != nullptr) return true;
     if (const auto* slice = e.get_if<ir::IrExpr::Slice>()) return slice->is_array;
-    // A call of the library is one by what it declares; any other (a template
-    // the compiler writes, array_remove of a gathered set) by its type.
+    // A call of the library is one by what it declares; one the compiler writes
+    // (a template, array_remove or array_cat of a gathered set) by its type; a
+    // name neither knows is not taken on its word.
     if (const auto* call = builtin_call(e)) {
         bool any = false;
         for (const auto& fn : stdlib::registry()) {
@@ -355,6 +356,7 @@ bool is_array_expr(const ir::IrExpr& expr) {
             any = true;
         }
         if (any) return true;
+        if (!call->sql_template && call->name != "array_remove" && call->name != "array_cat") return false;
     }
     return ends_as_array(infer_ir_type(e));
 }
