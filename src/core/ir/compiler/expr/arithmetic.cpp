@@ -24,7 +24,7 @@ bool one_of(std::string_view t, std::initializer_list<std::string_view> names) n
 
 bool is_datetime(std::string_view t) noexcept { return one_of(t, {"date", "time", "timestamp", "timestamptz"}); }
 bool is_int(std::string_view t) noexcept { return one_of(t, {"int2", "int4", "int8"}); }
-bool is_float(std::string_view t) noexcept { return one_of(t, {"float4", "float8"}); }
+bool is_float_type(std::string_view t) noexcept { return one_of(t, {"float4", "float8"}); }
 
 std::optional<std::string_view> datetime_result(BinOpKind op, std::string_view a, std::string_view b) noexcept {
     const bool add = op == BinOpKind::Add;
@@ -44,8 +44,8 @@ std::optional<std::string_view> number_result(BinOpKind op, std::string_view a, 
         if (a == "int4" || b == "int4") return "int4";
         return "int2";
     }
-    if ((is_int(a) && is_float(b)) || (is_float(a) && is_int(b))) return "float8";
-    if (is_float(a) && is_float(b)) return a == "float4" && b == "float4" ? "float4" : "float8";
+    if ((is_int(a) && is_float_type(b)) || (is_float_type(a) && is_int(b))) return "float8";
+    if (is_float_type(a) && is_float_type(b)) return a == "float4" && b == "float4" ? "float4" : "float8";
     if ((a == "numeric" && (is_int(b) || b == "numeric")) || (is_int(a) && b == "numeric")) return "numeric";
     return std::nullopt;
 }
@@ -234,7 +234,7 @@ ir::IrExpr operator_node(BinOpKind op, ir::IrExpr left, ir::IrExpr right) {
         }
         return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
     }
-    auto floating = [](std::optional<std::string_view> t) { return t && (is_float(*t) || *t == kFloatLiteral); };
+    auto floating = [](std::optional<std::string_view> t) { return t && (is_float_type(*t) || *t == kFloatLiteral); };
     if (op != BinOpKind::Mod || !(floating(infer_ir_type(left)) || floating(infer_ir_type(right)))) {
         return ir::IrExpr(ir::IrBinOp{.left = std::move(left), .op = op, .right = std::move(right)});
     }
