@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/text/ascii.hpp"
 #include "common/text/integer.hpp"
 #include "core/diff/expression_types.hpp"
 #include "core/diff/sql_constants.hpp"
@@ -14,6 +15,15 @@ namespace zorva::diff {
 namespace expression_form_detail {
 
 using Kind = SqlExpr::Kind;
+
+// What the server may have done to a value's casts that the types known here do not tell.
+enum class Slack : unsigned char {
+    // Dropped a cast to the type the value has (only where that type is not known here).
+    Dropped,
+    // That, or added a cast the server makes by itself: where an operator, a function or a
+    // common type takes the value, and which one is not known here.
+    Added,
+};
 
 // An expression as the server stores it, as far as the text tells.
 struct Term {
@@ -25,9 +35,9 @@ struct Term {
     // The value's type, empty where it is not known.
     std::string type{};
     bool null = false;
-    // Where the server may have cast the value by itself, or dropped a cast of it, in a way the
-    // types known here do not tell.
-    bool loose = false;
+    // Its print reads back as a numeric constant: a minus over it is read as part of it.
+    bool literal = false;
+    Slack slack = Slack::Dropped;
     std::vector<Term> children{};
 };
 
@@ -37,11 +47,20 @@ bool has_modifier(std::string_view type) { return type.find('(') != std::string_
 
 std::string base(const Term& t) { return t.type.empty() || t.type == kUnknownType ? t.type : base_type(t.type); }
 
+// Whether the catalogue prints a constant without quotes or cast: an integer or a numeric with
+// a point that is not negative. A minus over one reads back as part of it ((- 1.5) is -1.5),
+// where over any other it stays an operator ((- '2'::numeric), (- '-7'::integer)).
+bool prints_bare(std::string_view type, std::string_view value) {
+    if (value.empty() || !text::is_digit(value.front())) return false;
+    return type == "integer" || (type == "numeric" && value.find('.') != std::string_view::npos);
+}
+
 Term constant(std::string type, std::string value, bool null = false) {
     Term t;
     t.kind = Kind::Constant;
     t.type = type;
     t.cast = std::move(type);
+    t.literal = !null && prints_bare(t.cast, value);
     t.text = std::move(value);
     t.null = null;
     return t;
@@ -97,7 +116,7 @@ public:
             case Kind::Array: {
                 Term t = with_children(e);
                 share_type(t.children, 0);
-                if (!t.children.empty() && !t.children.front().type.empty() && !t.children.front().loose) {
+                if (!t.children.empty() && !t.children.front().type.empty() && t.children.front().slack != Slack::Added) {
                     t.type = base(t.children.front()) + "[]";
                 }
                 return t;
@@ -109,7 +128,7 @@ public:
             }
             case Kind::Subscript: {
                 Term t = with_children(e);
-                for (std::size_t i = 1; i < t.children.size(); ++i) t.children[i].loose = true;
+                for (std::size_t i = 1; i < t.children.size(); ++i) t.children[i].slack = Slack::Added;
                 const std::string array = base(t.children[0]);
                 if (array.ends_with("[]")) t.type = e.text == "[]" ? array.substr(0, array.size() - 2) : array;
                 return t;
@@ -119,7 +138,7 @@ public:
             case Kind::AtTimeZone:
             case Kind::Named: {
                 Term t = with_children(e);
-                for (auto& c : t.children) c.loose = true;
+                for (auto& c : t.children) c.slack = Slack::Added;
                 return t;
             }
         }
@@ -209,7 +228,9 @@ private:
 
     Term prefix(const SqlExpr& e) {
         Term operand = term(e.children[0]);
-        if (e.text == "-" && operand.kind == Kind::Constant && !operand.null && operand.cast != kUnknownType) {
+        // The minus over a constant the catalogue prints bare (or over such a minus) reads
+        // back as the negated constant.
+        if (e.text == "-" && operand.literal) {
             if (auto value = negated_value_text(base(operand), operand.text)) {
                 operand.text = std::move(*value);
                 return operand;
@@ -221,7 +242,7 @@ private:
             t.children.push_back(coerced(std::move(operand), signature->arguments[0]));
             t.type = signature->result;
         } else {
-            operand.loose = true;
+            operand.slack = Slack::Added;
             t.children.push_back(std::move(operand));
         }
         return t;
@@ -239,8 +260,8 @@ private:
             t.type = signature->result;
             return t;
         }
-        left.loose = true;
-        right.loose = true;
+        left.slack = Slack::Added;
+        right.slack = Slack::Added;
         t.children.push_back(std::move(left));
         t.children.push_back(std::move(right));
         static constexpr std::string_view kTests[] = {"=", "<>", "<", ">", "<=", ">=", "~~", "!~~", "~~*", "!~~*", "~", "!~"};
@@ -265,8 +286,8 @@ private:
             t.children.push_back(coerced(std::move(left), signature->arguments[0]));
             t.children.push_back(coerced(std::move(right), signature->arguments[1] + "[]"));
         } else {
-            left.loose = true;
-            right.loose = true;
+            left.slack = Slack::Added;
+            right.slack = Slack::Added;
             t.children.push_back(std::move(left));
             t.children.push_back(std::move(right));
         }
@@ -285,7 +306,7 @@ private:
             if (common) {
                 values[i] = coerced(std::move(values[i]), *common);
             } else {
-                values[i].loose = true;
+                values[i].slack = Slack::Added;
             }
         }
     }
@@ -294,14 +315,14 @@ private:
         Term t = with_children(e);
         if (e.text == "coalesce" || e.text == "greatest" || e.text == "least") {
             share_type(t.children, 0);
-            if (!t.children.empty() && !t.children.front().loose) t.type = t.children.front().type;
+            if (!t.children.empty() && t.children.front().slack != Slack::Added) t.type = t.children.front().type;
             return t;
         }
         std::vector<std::string> arguments;
         for (const auto& c : t.children) arguments.push_back(c.kind == Kind::Named ? std::string() : base(c));
         const auto signature = e.text == "nullif" ? operator_signature("=", arguments) : function_signature(e.text, arguments);
         if (!signature) {
-            for (auto& c : t.children) c.loose = true;
+            for (auto& c : t.children) c.slack = Slack::Added;
             return t;
         }
         for (std::size_t i = 0; i < t.children.size(); ++i) {
@@ -320,12 +341,12 @@ private:
         std::vector<std::size_t> results;
         for (std::size_t i = first; i < pairs_end; i += 2) {
             // The server compares a simple CASE's operand with each value, casting either.
-            if (operand) t.children[i].loose = true;
+            if (operand) t.children[i].slack = Slack::Added;
             results.push_back(i + 1);
         }
         if (otherwise) results.push_back(t.children.size() - 1);
         share_type(t.children, 0, results);
-        if (!t.children[results.front()].loose) t.type = t.children[results.front()].type;
+        if (t.children[results.front()].slack != Slack::Added) t.type = t.children[results.front()].type;
         return t;
     }
 
@@ -357,7 +378,7 @@ private:
                     for (auto& c : array.children) c = coerced(std::move(c), *common);
                     array.type = *common + "[]";
                 } else {
-                    for (auto& c : array.children) c.loose = true;
+                    for (auto& c : array.children) c.slack = Slack::Added;
                 }
                 compared.push_back(quantified(op, in ? "any" : "all", left, std::move(array)));
             }
@@ -418,19 +439,16 @@ std::optional<Term> analysed(std::string_view sql, std::span<const DbColumn> col
     Analysis analysis(columns);
     Term t = analysis.term(*tree);
     if (analysis.failed()) return std::nullopt;
-    // The server casts the whole to a column's type, or takes it as a condition, without
-    // printing a cast.
-    t.loose = true;
     return t;
 }
 
-// Whether a cast the server may have made or dropped by itself: to a type its operand has, or
-// to one it casts to implicitly, or over an operand whose type is not known here.
-bool passable(const Term& cast) {
-    const Term& operand = cast.children[0];
-    const std::string from = base(operand);
+// Whether the server may have made or dropped the cast `cast` by itself where `slack` says.
+bool passable(const Term& cast, Slack slack) {
+    const std::string from = base(cast.children[0]);
+    if (from.empty()) return true;
+    if (slack != Slack::Added) return false;
     const std::string to = base_type(cast.cast);
-    return from.empty() || from == to || casts_implicitly(from, to);
+    return from == to || casts_implicitly(from, to);
 }
 
 bool same_constant(const Term& a, const Term& b) {
@@ -447,31 +465,25 @@ bool same_constant(const Term& a, const Term& b) {
 
 enum class Passing : unsigned char { Either, Left, Right };
 
-bool same(const Term& a, const Term& b, bool loose, Passing passing = Passing::Either) {
-    if (loose) {
-        const bool a_cast = a.kind == Kind::Cast;
-        const bool b_cast = b.kind == Kind::Cast;
-        // A cast on one side, where the other has another or none, is passed over once per
-        // side: a cast on each side to different types is a difference.
-        if (a_cast && passing != Passing::Right && !(b_cast && b.cast == a.cast) && passable(a) &&
-            same(a.children[0], b, true, Passing::Left)) {
-            return true;
-        }
-        if (b_cast && passing != Passing::Left && !(a_cast && a.cast == b.cast) && passable(b) &&
-            same(a, b.children[0], true, Passing::Right)) {
-            return true;
-        }
-        if (a.kind == Kind::Constant && b.kind == Kind::Constant) return same_constant(a, b);
+bool same(const Term& a, const Term& b, Slack slack, Passing passing = Passing::Either) {
+    const bool a_cast = a.kind == Kind::Cast;
+    const bool b_cast = b.kind == Kind::Cast;
+    // A cast on one side, where the other has another or none, is passed over once per side: a
+    // cast on each side to different types is a difference.
+    if (a_cast && passing != Passing::Right && !(b_cast && b.cast == a.cast) && passable(a, slack) &&
+        same(a.children[0], b, slack, Passing::Left)) {
+        return true;
     }
-    if (a.kind != b.kind || a.text != b.text || a.children.size() != b.children.size()) {
-        return a.kind == Kind::Constant && b.kind == Kind::Constant && same_constant(a, b);
+    if (b_cast && passing != Passing::Left && !(a_cast && a.cast == b.cast) && passable(b, slack) &&
+        same(a, b.children[0], slack, Passing::Right)) {
+        return true;
     }
-    if (a.kind == Kind::Constant) return same_constant(a, b);
-    if (a.kind == Kind::Cast && a.cast != b.cast) return false;
+    if (a.kind == Kind::Constant && b.kind == Kind::Constant) return same_constant(a, b);
+    if (a.kind != b.kind || a.text != b.text || a.cast != b.cast || a.children.size() != b.children.size()) return false;
     for (std::size_t i = 0; i < a.children.size(); ++i) {
         const Term& x = a.children[i];
         const Term& y = b.children[i];
-        if (!same(x, y, x.loose || y.loose)) return false;
+        if (!same(x, y, std::max(x.slack, y.slack))) return false;
     }
     return true;
 }
@@ -514,7 +526,7 @@ bool same_expression(std::string_view a, std::string_view b, std::span<const DbC
     const auto ta = analysed(a, columns);
     if (!ta) return false;
     const auto tb = analysed(b, columns);
-    return tb && same(*ta, *tb, true);
+    return tb && same(*ta, *tb, Slack::Dropped);
 }
 
 }  // namespace zorva::diff
