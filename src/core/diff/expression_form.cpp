@@ -187,7 +187,7 @@ private:
             const std::string element = target.substr(0, target.size() - 2);
             for (auto& c : operand.children) c = cast(element, std::move(c));
             operand.type = target;
-            operand.cast = target;
+            if (operand.children.empty()) operand.cast = target;
             return operand;
         }
         return converted(target, std::move(operand));
@@ -205,10 +205,9 @@ private:
         }
         const std::string from = base(operand);
         if (!from.empty() && from == target_base && (!has_modifier(target) || target == operand.type)) return operand;
-        // Between text and varchar the server relabels a constant in place.
-        if (operand.kind == Kind::Constant && !has_modifier(target) &&
-            ((from == "text" && target_base == "character varying") || (from == "character varying" && target_base == "text"))) {
-            operand.cast = target;
+        // A cast goes under a COLLATE.
+        if (operand.kind == Kind::Collate) {
+            operand.children[0] = converted(target, std::move(operand.children[0]));
             operand.type = target;
             return operand;
         }
@@ -220,9 +219,13 @@ private:
         return t;
     }
 
-    // `operand` passed where `parameter` is taken.
+    // `operand` passed where `parameter` is taken. An ARRAY[…] cast so prints as one and reads
+    // back as an array of cast elements.
     Term coerced(Term operand, const std::string& parameter) {
         if (base(operand) == parameter) return operand;
+        if (parameter.ends_with("[]") && operand.kind == Kind::Array && !operand.children.empty()) {
+            return cast(parameter, std::move(operand));
+        }
         return converted(parameter, std::move(operand));
     }
 
@@ -335,16 +338,20 @@ private:
     Term case_term(const SqlExpr& e) {
         Term t = with_children(e);
         const bool operand = e.text.find(" operand") != std::string::npos;
-        const bool otherwise = e.text.find(" else") != std::string::npos;
+        // A CASE without ELSE has ELSE NULL, which the catalogue prints.
+        if (e.text.find(" else") == std::string::npos) {
+            t.children.push_back(constant(std::string(kUnknownType), {}, true));
+            t.text += " else";
+        }
         const std::size_t first = operand ? 1 : 0;
-        const std::size_t pairs_end = t.children.size() - (otherwise ? 1 : 0);
+        const std::size_t pairs_end = t.children.size() - 1;
         std::vector<std::size_t> results;
         for (std::size_t i = first; i < pairs_end; i += 2) {
             // The server compares a simple CASE's operand with each value, casting either.
             if (operand) t.children[i].slack = Slack::Added;
             results.push_back(i + 1);
         }
-        if (otherwise) results.push_back(t.children.size() - 1);
+        results.push_back(t.children.size() - 1);
         share_type(t.children, 0, results);
         if (t.children[results.front()].slack != Slack::Added) t.type = t.children[results.front()].type;
         return t;

@@ -144,7 +144,15 @@ const Candidates& functions() {
         for (const char* f : {"char_length", "character_length"}) t[f] = {{{kText}, kInteger}, {{"character"}, kInteger}};
         t["octet_length"] = {{{kText}, kInteger}, {{"character"}, kInteger}, {{"bytea"}, kInteger}};
         for (const char* f : {"upper", "lower", "initcap", "reverse", "md5"}) t[f] = {{{kText}, kText}};
+        for (const char* f : {"sin", "cos", "tan", "cot", "asin", "acos", "atan", "cbrt", "degrees", "radians"}) {
+            t[f] = {{{kDouble}, kDouble}};
+        }
+        t["atan2"] = {{{kDouble, kDouble}, kDouble}};
+        for (const char* f : {"pi", "random"}) t[f] = {{{}, kDouble}};
         t["strpos"] = {{{kText, kText}, kInteger}};
+        for (const char* f : {"btrim", "ltrim", "rtrim"}) t[f] = {{{kText}, kText}, {{kText, kText}, kText}};
+        t["replace"] = {{{kText, kText, kText}, kText}};
+        t["starts_with"] = {{{kText, kText}, kBoolean}};
         for (const char* f : {"nextval", "currval"}) t[f] = {{{"regclass"}, kBigint}};
         for (const char* f : {"now", "clock_timestamp", "statement_timestamp", "transaction_timestamp"}) {
             t[f] = {{{}, "timestamp with time zone"}};
