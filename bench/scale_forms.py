@@ -1,6 +1,8 @@
-"""Common read forms on the lending library of link_filters.py, compiled beside the
-best SQL a developer writes by hand, at 50,000 loans or, with `--scale 10`, at
-500,000 loans, 200,000 books and 300,000 tag links.
+"""Common read forms compiled beside the best SQL a developer writes by hand, on three
+schemas, at their base size or, with `--scale 10`, ten times as many rows: the lending
+library of link_filters.py (50,000 loans; 500,000 loans, 200,000 books and 300,000 tag
+links), the parcel carrier of carrier.py (50,000 parcels; 500,000) and the
+course-registration application of courses.py (31,000 objects and 64,664 link rows).
 
 The library is link_filters.py's (its schema, rows and five questions), with
 `Book.loan_count := count(.<book[is Loan])`, a book's dimensions (a named tuple,
@@ -14,28 +16,41 @@ group by an integer floor division, and link_filters.py's Q1-Q5; distinct values
 at the end of a walk (D1, D2), a subtype picked from its base (S1), a named
 tuple's members (T1, T2), a value compared with a walk through a link and a
 multi-link or a backlink (V1-V3), a backlink and a link in one filter (B1), a
-free object of aggregates (A1) and counts per distinct value (G1).
+free object of aggregates (A1), aggregates of filtered sets in a free object beside
+the latest value of an indexed column (A2, A3), `//` and `%` of a property reached
+through a link the ordering joins (M1) and counts per distinct value (G1). The carrier's
+and the application's forms are listed in their modules.
+
+A schema may also have bulk writes (the application's enrolments from a JSON batch):
+each runs, at each batch size, compiled and hand-written in a transaction rolled back;
+what each side wrote, read back in its transaction, is checked to be the same, then
+both are timed as the reads are and their cost per item of the batch printed.
 
 Each form runs compiled (`compile` of the Vexl text, the SQL run with its
 parameters) and hand-written. First both sides' rows are checked to be the same:
 the same objects with the same values (a linked object by its id), in the same
 order of the ordering's keys where the form orders (where tied keys under `limit`
 make the rows plan-dependent, both sides under a total order). Then each side's server time,
-planning plus execution as `EXPLAIN (ANALYZE)` reports them, is taken as the
-median of 5 runs after one warm-up run each, the two sides' runs interleaved, and
-printed with their ratio (compiled over hand-written; target: 2 or less).
+planning plus execution as `EXPLAIN (ANALYZE)` reports them, and its client time, until
+every row is a Python value (the package's pool for the compiled query, asyncpg for the
+hand-written SQL), are taken as the median of 5 runs
+after one warm-up run each, the two sides' runs interleaved, and printed with their
+ratios (compiled over hand-written; target: 2 or less on the server).
 
 Both sides read the same database, with the indexes `export_schema` writes (a
-junction table's `target` among them) and nothing added by hand; `VACUUM ANALYZE`
-runs once the rows are in, as autovacuum would have by then.
+junction table's `target` among them) and nothing added by hand; `VACUUM (FREEZE,
+ANALYZE)` runs once the rows are in, as autovacuum would have by then: a plain VACUUM
+leaves the pages whose rows a foreign key's check locked out of the visibility map, so
+that an index-only scan read the rows all the same.
 
     .venv/bin/pip install asyncpg                      # benchmark only
     eval "$(scripts/pg start)"
-    .venv/bin/python bench/scale_forms.py [DSN] [--scale 10] [--runs 5] [--only F1,Q3] [--show-sql]
+    .venv/bin/python bench/scale_forms.py [DSN] [--scale 10] [--runs 5] [--schemas library,carrier,courses]
+                                          [--only F1,R1] [--show-sql]
     scripts/pg stop
 
 The DSN is the first argument, or `$ZORVA_TEST_DSN`; a database of its own is
-made there and dropped at the end. See bench/README.md.
+made there for each schema and dropped at the end. See bench/README.md.
 """
 
 from __future__ import annotations
@@ -48,7 +63,7 @@ import statistics
 import sys
 import time
 from collections import Counter
-from dataclasses import dataclass, field
+from datetime import date
 from pathlib import Path
 
 import asyncpg
@@ -56,7 +71,10 @@ import asyncpg
 from zorva import _core as core
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import carrier  # noqa: E402
+import courses  # noqa: E402
 import link_filters as lf  # noqa: E402
+from form import Bench, Form, Write  # noqa: E402
 
 MODULE = lf.MODULE
 TODAY = lf.TODAY
@@ -120,29 +138,6 @@ INSERT INTO {MODULE}."Fee" (loan_id, amount)
 SELECT id, 100 FROM numbered_loans WHERE n % 50 = 3;
 DROP TABLE numbered_loans;
 """
-
-
-@dataclass
-class Form:
-    """One read: its Vexl, the SQL written by hand, and how to compare their rows.
-
-    `fields` are the values compared, by name in the compiled shape (`book.id`: the id
-    of the linked object); the hand-written SQL gives them as its first columns in the
-    same order. An ordered form's hand-written SQL gives the ordering's keys as one
-    more column, `key`: the compiled rows must give the same keys in the same order.
-    `group`: the rows are groups, compared as key -> sorted ids of the elements.
-    """
-
-    vexl: str
-    hand: str
-    fields: list[str] = field(default_factory=lambda: ["id"])
-    ordered: bool = False
-    group: bool = False
-    args: list = field(default_factory=list)
-    # Where tied keys under `limit` make the rows plan-dependent: the ordering's last key
-    # for the check, appended to both sides' orderings (`then .id`, `, f.id`), so that
-    # both are compared under a total order; the timings run the form as written.
-    total: tuple[str, str] | None = None
 
 
 LOANS_OF_TAG = f"""SELECT t.id, t.name, count(l.id) AS n, ROW(-count(l.id), t.name)::text AS key
@@ -247,6 +242,8 @@ LOANS_WITH_TAG = f"""SELECT l.id, l.due_on FROM {L}."Loan" l
 WHERE EXISTS (SELECT 1 FROM {L}."Book.tags" bt JOIN {L}."Tag" t ON t.id = bt.target
               WHERE bt.source = l.book_id AND t.name = $1)"""
 TAG, COUNTRY, READER = "tag 7", "country 7", "member4320@example.com"  # READER has a wishlist at both sizes
+# A week of due dates: one in twenty-one loans.
+WEEK_FROM, WEEK_TO = date(2026, 2, 1), date(2026, 2, 8)
 NEW_FORMS: dict[str, Form] = {
     # Distinct values at the end of a walk through two links: 40 countries, however many loans.
     "D1": Form(
@@ -336,6 +333,36 @@ WHERE EXISTS (SELECT 1 FROM {L}."Book.tags" bt JOIN {L}."Book" b ON b.id = bt.so
 FROM {L}."Loan" l JOIN {L}."Book" b ON b.id = l.book_id""",
         ["loans", "open", "old", "fees", "late"],
     ),
+    # Aggregates of filtered sets in a free object: a count, a sum of a property of
+    # another table, the latest date of a column an index leads.
+    "A2": Form(
+        "select { open := count((select Loan filter .state = LoanState.Open)),"
+        " late_total := sum((select LateFee filter .days > 30).amount),"
+        " last_lost := max((select Loan filter .state = LoanState.Lost).due_on) }",
+        f"""SELECT (SELECT count(*) FROM {L}."Loan" WHERE state = 'Open'),
+       (SELECT coalesce(sum(amount), 0) FROM {L}."LateFee" WHERE days > 30),
+       (SELECT max(due_on) FROM {L}."Loan" WHERE state = 'Lost')""",
+        ["open", "late_total", "last_lost"],
+    ),
+    # A count beside the latest value of that column over the same table.
+    "A3": Form(
+        "select { open := count(Loan filter .state = LoanState.Open), last := max(Loan.due_on) }",
+        f"""SELECT (SELECT count(*) FROM {L}."Loan" WHERE state = 'Open'), (SELECT max(due_on) FROM {L}."Loan")""",
+        ["open", "last"],
+    ),
+    # Integer division and remainder of a property reached through a link the shape
+    # and the ordering read, in a window of dates.
+    "M1": Form(
+        "select Loan { due_on, book: { isbn } } filter .book.year // 10 % 10 = 9"
+        " and .due_on >= <cal::local_date>$from and .due_on < <cal::local_date>$to order by .due_on then .book.isbn",
+        f"""SELECT l.id, l.due_on, b.id, b.isbn, ROW(l.due_on, b.isbn)::text AS key
+FROM {L}."Loan" l JOIN {L}."Book" b ON b.id = l.book_id
+WHERE b.year / 10 % 10 = 9 AND l.due_on >= $1 AND l.due_on < $2
+ORDER BY l.due_on, b.isbn""",
+        ["id", "due_on", "book.id", "book.isbn"],
+        ordered=True,
+        args=[WEEK_FROM, WEEK_TO],
+    ),
     # Counts per distinct value through a link and through a link and a multi-link.
     "G1": Form(
         "for c in (select distinct Author.country) union { country := c,"
@@ -371,7 +398,8 @@ def link_filters_forms() -> dict[str, Form]:
 
 
 def pointer(node, name):
-    return next(p for p in node["pointers"] if p["name"] == name)
+    """The node of `name` among an object's pointers or a tuple's elements."""
+    return next(p for p in node.get("pointers") or node["elements"] if p["name"] == name)
 
 
 def read_field(shape, row, path):
@@ -437,76 +465,225 @@ async def plan_ms(conn, sql, args):
     return plan["Planning Time"] + plan["Execution Time"]
 
 
-async def server_ms(conn, compiled_sql, compiled_args, hand_sql, hand_args, runs):
-    """Median planning plus execution time of each side, their runs interleaved."""
-    ours, theirs = [], []
+async def client_ms(run):
+    started = time.perf_counter()
+    await run()
+    return (time.perf_counter() - started) * 1000
+
+
+async def times_ms(conn, pool, compiled, compiled_args, hand_sql, hand_args, runs):
+    """Median server and client time of each side, their runs interleaved: ((ours, theirs)
+    on the server, (ours, theirs) at the client). The client's time is until every row is
+    a Python value: the compiled query through the package's pool (`query_compiled`, then
+    `to_list()`), the hand-written SQL through asyncpg (`fetch`)."""
+
+    async def ours():
+        (await pool.query_compiled(compiled, compiled_args)).to_list()
+
+    server, client = ([], []), ([], [])
     for i in range(runs + 1):
-        a = await plan_ms(conn, compiled_sql, compiled_args)
+        a = await plan_ms(conn, compiled.sql, compiled_args)
         b = await plan_ms(conn, hand_sql, hand_args)
+        c = await client_ms(ours)
+        d = await client_ms(lambda: conn.fetch(hand_sql, *hand_args))
         if i:  # the first run warms the caches
-            ours.append(a)
-            theirs.append(b)
-    return statistics.median(ours), statistics.median(theirs)
+            for into, value in zip((*server, *client), (a, b, c, d)):
+                into.append(value)
+    return tuple(statistics.median(x) for x in server), tuple(statistics.median(x) for x in client)
 
 
-def compiled_params(compiled):
-    named = {"a": lf.AUTHOR, "author": lf.AUTHOR, "today": TODAY, "tag": TAG, "email": READER, "country": COUNTRY}
-    return [lf.MEMBER if n == f"__global__{MODULE}::current_member" else named[n] for n in compiled.param_names]
+async def in_rolled_back(conn, run):
+    """`run()` inside a transaction of the asyncpg connection, rolled back after."""
+    transaction = conn.transaction()
+    await transaction.start()
+    try:
+        return await run()
+    finally:
+        await transaction.rollback()
 
 
-async def make_database(server, library, scale):
-    admin, name, dsn, pool = await lf.make_database(server, library, data(scale))
+async def ours_rolled_back(pool, run):
+    """`run(tx)` inside a transaction of the package's pool, rolled back after."""
+    tx = await pool.transaction("read_committed")
+    try:
+        return await run(tx)
+    finally:
+        await tx.rollback()
+
+
+async def written_by_both(conn, pool, compiled, write: Write, payload):
+    """What one run of each side wrote, each read back in its own run's transaction."""
+
+    async def ours(tx):
+        rows = (await tx.query_compiled(compiled, [payload])).to_list()
+        ids = [read_field(compiled.shape, r, "id") for r in rows]
+        return Counter(await tx.query(write.written, [ids]))
+
+    async def theirs():
+        ids = [r[0] for r in await conn.fetch(write.hand, payload)]
+        return Counter(r[0] for r in await conn.fetch(write.written, ids))
+
+    return await ours_rolled_back(pool, ours), await in_rolled_back(conn, theirs)
+
+
+async def write_times_ms(conn, pool, compiled, write: Write, payload, runs):
+    """As times_ms, of a write whose every run is rolled back."""
+
+    async def ours_client():
+        await ours_rolled_back(pool, lambda tx: tx.query_compiled(compiled, [payload]))
+
+    async def theirs_client():
+        await in_rolled_back(conn, lambda: conn.fetch(write.hand, payload))
+
+    server, client = ([], []), ([], [])
+    for i in range(runs + 1):
+        a = await in_rolled_back(conn, lambda: plan_ms(conn, compiled.sql, [payload]))
+        b = await in_rolled_back(conn, lambda: plan_ms(conn, write.hand, [payload]))
+        c = await client_ms(ours_client)
+        d = await client_ms(theirs_client)
+        if i:
+            for into, value in zip((*server, *client), (a, b, c, d)):
+                into.append(value)
+    return tuple(statistics.median(x) for x in server), tuple(statistics.median(x) for x in client)
+
+
+async def run_writes(conn, pool, described, writes: dict[str, Write], runs: int, show_sql: bool):
+    """Each write's rows checked at each batch size, then its times: (name, batch) -> (vexl,
+    server pair, client pair)."""
+    results = {}
+    for name, write in writes.items():
+        compiled = core.compile(write.vexl, described)
+        if show_sql:
+            print(f"-- {name}: {write.vexl}\n{compiled.sql}\n")
+        for batch in write.batches:
+            payload = write.rows(batch)
+            ours, theirs = await written_by_both(conn, pool, compiled, write, payload)
+            if ours != theirs or sum(ours.values()) != batch:
+                raise SystemExit(f"{name} of {batch}: the compiled and the hand-written statements write other rows")
+            server_pair, client_pair = await write_times_ms(conn, pool, compiled, write, payload, runs)
+            results[(name, batch)] = (write.vexl, server_pair, client_pair)
+    return results
+
+
+def compiled_params(bench: Bench, compiled):
+    return [bench.params[n] for n in compiled.param_names]
+
+
+LIBRARY = Bench(
+    "library",
+    schema,
+    data,
+    {**FORMS, **NEW_FORMS, **link_filters_forms()},
+    {
+        "a": lf.AUTHOR,
+        "author": lf.AUTHOR,
+        "today": TODAY,
+        "tag": TAG,
+        "email": READER,
+        "country": COUNTRY,
+        "from": WEEK_FROM,
+        "to": WEEK_TO,
+        f"__global__{MODULE}::current_member": lf.MEMBER,
+    },
+    lambda scale: [("loans", lf.LOANS * scale), ("books", lf.BOOKS * scale), ("members", lf.MEMBERS * scale)],
+)
+BENCHES = {b.name: b for b in (LIBRARY, carrier.BENCH, courses.BENCH)}
+
+
+async def run_bench(server, bench: Bench, forms: dict[str, Form], write_forms: dict[str, Write], scale: int,
+                    runs: int, show_sql: bool):
+    """Each form's rows checked, then its times: (name -> (vexl, rows, server pair, client
+    pair), the writes' times as run_writes gives them)."""
+    described = bench.schema()
+    started = time.monotonic()
+    admin, database, dsn, pool = await lf.make_database(server, described, bench.data(scale))
     conn = await asyncpg.connect(dsn)
-    await conn.execute("VACUUM ANALYZE")
-    return admin, name, pool, conn
+    results = {}
+    try:
+        await conn.execute("VACUUM (FREEZE, ANALYZE)")
+        made = ", ".join(f"{n:,} {what}" for what, n in bench.sizes(scale))
+        print(f"{bench.name} at scale {scale} ({made}) built in {time.monotonic() - started:.0f} s", file=sys.stderr)
+        for name, form in forms.items():
+            compiled = core.compile(form.vexl, described)
+            params = compiled_params(bench, compiled)
+            if show_sql:
+                print(f"-- {bench.name} {name}: {form.vexl}\n{compiled.sql}\n")
+            checked, hand = compiled, form.hand
+            if form.total:
+                checked = core.compile(with_total(form.vexl, " limit", form.total[0]), described)
+                hand = with_total(form.hand, "\nLIMIT", form.total[1])
+            rows = (await pool.query_compiled(checked, compiled_params(bench, checked))).to_list()
+            ours = compiled_answer(form, checked, rows)
+            check_same(name, form, ours, await conn.fetch(hand, *form.args))
+            server_pair, client_pair = await times_ms(conn, pool, compiled, params, form.hand, form.args, runs)
+            results[name] = (form.vexl, len(ours), server_pair, client_pair)
+        writes = await run_writes(conn, pool, described, write_forms, runs, show_sql)
+    finally:
+        await conn.close()
+        del pool
+        await admin.batch_execute(f'DROP DATABASE IF EXISTS "{database}" WITH (FORCE)')
+    return results, writes
 
 
 async def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("dsn", nargs="?", default=os.environ.get("ZORVA_TEST_DSN"))
-    parser.add_argument("--scale", type=int, default=1, help="times as many rows as link_filters.py's (10: 500,000 loans)")
-    parser.add_argument("--runs", type=int, default=5, help="EXPLAIN ANALYZE runs per side (median)")
+    parser.add_argument("--scale", type=int, default=1, help="times as many rows as the base size (10: 500,000 loans)")
+    parser.add_argument("--runs", type=int, default=5, help="runs per side (median)")
+    parser.add_argument("--schemas", default=",".join(BENCHES), help="comma-separated schemas: " + ", ".join(BENCHES))
     parser.add_argument("--only", help="comma-separated form names")
     parser.add_argument("--show-sql", action="store_true", help="print the compiled SQL of each form")
     args = parser.parse_args()
     if not args.dsn:
         parser.error("give a DSN or set ZORVA_TEST_DSN")
 
-    forms = {**FORMS, **NEW_FORMS, **link_filters_forms()}
-    if args.only:
-        forms = {k: forms[k] for k in args.only.split(",")}
-    library = schema()
-    started = time.monotonic()
-    admin, database, pool, conn = await make_database(args.dsn, library, args.scale)
-    print(f"library at scale {args.scale} built in {time.monotonic() - started:.0f} s", file=sys.stderr)
-    results = {}
-    try:
-        for name, form in forms.items():
-            compiled = core.compile(form.vexl, library)
-            params = compiled_params(compiled)
-            if args.show_sql:
-                print(f"-- {name}: {form.vexl}\n{compiled.sql}\n")
-            checked, hand = compiled, form.hand
-            if form.total:
-                checked = core.compile(with_total(form.vexl, " limit", form.total[0]), library)
-                hand = with_total(form.hand, "\nLIMIT", form.total[1])
-            ours = compiled_answer(form, checked, (await pool.query_compiled(checked, compiled_params(checked))).to_list())
-            check_same(name, form, ours, await conn.fetch(hand, *form.args))
-            compiled_ms, hand_ms = await server_ms(conn, compiled.sql, params, form.hand, form.args, args.runs)
-            results[name] = (form.vexl, len(ours), compiled_ms, hand_ms)
-    finally:
-        await conn.close()
-        del pool
-        await admin.batch_execute(f'DROP DATABASE IF EXISTS "{database}" WITH (FORCE)')
+    only = set(args.only.split(",")) if args.only else None
+    results, writes = {}, {}
+    for bench_name in args.schemas.split(","):
+        bench = BENCHES[bench_name]
+        forms = {k: f for k, f in bench.forms.items() if only is None or k in only}
+        write_forms = {k: w for k, w in bench.writes.items() if only is None or k in only}
+        if forms or write_forms:
+            results[bench_name], writes[bench_name] = await run_bench(
+                args.dsn, bench, forms, write_forms, args.scale, args.runs, args.show_sql
+            )
+    if only is not None and not any(results.values()) and not any(writes.values()):
+        parser.error("no form of the schemas chosen has those names")
 
-    print(f"scale {args.scale}: server time in ms (planning + execution, EXPLAIN ANALYZE), median of {args.runs} runs\n")
-    print(f"{'form':<6}{'rows':>7}{'compiled':>11}{'by hand':>10}{'ratio':>8}")
-    for name, (vexl, rows, compiled_ms, hand_ms) in results.items():
-        print(f"{name:<6}{rows:>7}{compiled_ms:>11.2f}{hand_ms:>10.2f}{compiled_ms / hand_ms:>8.2f}")
-    print("\nratio: compiled over hand-written (target: 2 or less)")
-    for name, (vexl, *_rest) in results.items():
-        print(f"{name}: {vexl}")
-    return 0 if all(c / h <= 2 for _v, _r, c, h in results.values()) else 1
+    print(f"scale {args.scale}: time in ms, median of {args.runs} runs, the sides interleaved;")
+    print("server: planning + execution (EXPLAIN ANALYZE); client: until all rows are in\n")
+    print(f"{'schema':<9}{'form':<6}{'rows':>7}{'server':>11}{'by hand':>10}{'ratio':>9}{'client':>11}{'by hand':>10}{'ratio':>9}")
+    for bench_name, forms in results.items():
+        for name, (vexl, rows, (ours, theirs), (ours_c, theirs_c)) in forms.items():
+            print(
+                f"{bench_name:<9}{name:<6}{rows:>7}{ours:>11.2f}{theirs:>10.2f}{ours / theirs:>9.2f}"
+                f"{ours_c:>11.2f}{theirs_c:>10.2f}{ours_c / theirs_c:>9.2f}"
+            )
+    if any(writes.values()):
+        print("\nbulk writes, each run rolled back: time per item of the batch in µs")
+        print(f"{'schema':<9}{'form':<6}{'batch':>7}{'server':>10}{'by hand':>10}{'ratio':>8}{'client':>10}{'by hand':>10}{'ratio':>8}")
+        for bench_name, done in writes.items():
+            for (name, batch), (_vexl, (ours, theirs), (ours_c, theirs_c)) in done.items():
+                per = 1000 / batch
+                print(
+                    f"{bench_name:<9}{name:<6}{batch:>7}{ours * per:>10.1f}{theirs * per:>10.1f}{ours / theirs:>8.2f}"
+                    f"{ours_c * per:>10.1f}{theirs_c * per:>10.1f}{ours_c / theirs_c:>8.2f}"
+                )
+            for name in dict.fromkeys(n for n, _b in done):
+                batches = sorted(b for n, b in done if n == name)
+                first, last = (done[(name, b)][1][0] / b for b in (batches[0], batches[-1]))
+                print(f"{bench_name} {name}: the server's cost per item at {batches[-1]:,} over that at "
+                      f"{batches[0]:,}: {last / first:.2f} (target: 1.5 or less)")
+    print("\nratio: compiled over hand-written (target: 2 or less, on the server)")
+    for bench_name, forms in results.items():
+        for name, (vexl, *_rest) in forms.items():
+            print(f"{bench_name} {name}: {vexl}")
+    for bench_name, done in writes.items():
+        for name, vexl in {n: v[0] for (n, _b), v in done.items()}.items():
+            print(f"{bench_name} {name}: {vexl}")
+    ok = all(s[0] / s[1] <= 2 for forms in results.values() for _v, _r, s, _c in forms.values())
+    ok = ok and all(s[0] / s[1] <= 2 for done in writes.values() for _v, s, _c in done.values())
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":

@@ -100,9 +100,10 @@ void put(std::string& out, const IrPathJoin& v) {
                     x.target_present, "source_indexed", x.source_indexed);
             else if constexpr (std::is_same_v<T, J::Multi>)
                 rec(out, "Multi", "source_alias", x.source_alias, "junction_alias", x.junction_alias, "join", x.join,
-                    "target", x.target);
+                    "target", x.target, "target_present", x.target_present, "target_skipped", x.target_skipped);
             else if constexpr (std::is_same_v<T, J::BacklinkSingle>)
-                rec(out, "BacklinkSingle", "source_alias", x.source_alias, "fk_col", x.fk_col, "target", x.target);
+                rec(out, "BacklinkSingle", "source_alias", x.source_alias, "fk_col", x.fk_col, "target", x.target,
+                    "owner_indexed", x.owner_indexed);
             else if constexpr (std::is_same_v<T, J::Function>)
                 rec(out, "Function", "fn_module", x.fn_module, "fn_name", x.fn_name, "args", x.args, "target",
                     x.target);

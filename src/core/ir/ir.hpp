@@ -98,6 +98,10 @@ struct IrFunctionCall {
     // The template runs a query of its own: a sub-select over the values it is given,
     // or over a series it makes.
     bool template_selects = false;
+    // The least or greatest value of a column that leads an index of its table,
+    // over that table's rows: read alone, the server finds it by one probe of the
+    // index, which a pass over all the rows computing it among others loses.
+    bool index_probe = false;
 };
 
 // One value-producing expression; 39 kinds.
@@ -520,11 +524,20 @@ struct IrPathJoin : VariantAccess<IrPathJoin> {
         std::string junction_alias;
         IrMultiLinkJoin join;  // Standard or Through
         IrSource target;
+        // Every row of the link's own table names a row of the target's table by
+        // its target column (its key checked at once): the target's row, when
+        // nothing but its id is read, is that column.
+        bool target_present = false;
+        // The target's row is not joined: its id is read as the junction's target
+        // column. Set by the SQL writer alone, where nothing else reads the row.
+        bool target_skipped = false;
     };
     struct BacklinkSingle {
         std::string source_alias;
         std::string fk_col;
         IrSource target;
+        // The owners' link column has an index, which gives them in its order.
+        bool owner_indexed = false;
     };
     struct Function {
         std::string fn_module;

@@ -1,5 +1,7 @@
 #include "core/ir/may_be_empty.hpp"
 
+#include "core/ir/aggregate_value.hpp"
+
 #include <algorithm>
 #include <string_view>
 
@@ -50,10 +52,14 @@ bool may_be_empty(const IrExpr& e) {
         at = &b.left;
     }
     if (at->is<IrExpr::Param>() || at->is<IrExpr::Null>()) return true;
-    // A sub-select may find no row; a count of its rows is one value all the same.
+    // A sub-select may find no row; an aggregate of its rows is one row all the
+    // same, which has a value where the aggregate has one over no rows.
     if (const auto* walk = at->get_if<IrExpr::PathSubquery>()) {
         const auto* read = walk->path->result.get_if<IrPathResult::Scalar>();
-        return read == nullptr || !is_count(read->value);
+        if (read == nullptr) return true;
+        if (is_count(read->value)) return false;
+        const bool one_row = !walk->path->offset && !walk->path->limit && is_aggregate_value(read->value);
+        return !one_row || may_be_empty(read->value);
     }
     if (at->is<IrExpr::Subquery>() || at->is<IrExpr::ScalarSubquery>()) return true;
     // The value of a with-binding, which may hold no row.

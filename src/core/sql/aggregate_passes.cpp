@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/sql_quote.hpp"
-#include "core/sql/aggregate_value.hpp"
+#include "core/ir/aggregate_value.hpp"
 #include "core/sql/conditions_of.hpp"
 #include "core/sql/context.hpp"
 #include "core/sql/emit.hpp"
@@ -42,6 +42,15 @@ std::optional<Aggregate> counted_rows(std::size_t field, const ir::IrExpr& value
     return Aggregate{.field = field, .rows = &bound->source, .filter = s.filter ? &*s.filter : nullptr};
 }
 
+// `max(Loan.due_on)` over a column an index leads: one probe of the index alone,
+// which the pass would replace by a read of every row.
+bool is_index_probe(const ir::IrExpr& value) {
+    const ir::IrExpr* v = &value;
+    while (const auto* cast = v->get_if<ir::Box<ir::IrTypeCast>>()) v = &(*cast)->expr;
+    const auto* call = v->get_if<ir::IrFunctionCall>();
+    return call != nullptr && call->index_probe;
+}
+
 // `sum(Fee.amount)`: an aggregate of a walk of no step, alone or with its default.
 std::optional<Aggregate> walked_rows(std::size_t field, const ir::IrExpr& value) {
     const ir::IrExpr* walk = &value;
@@ -54,7 +63,8 @@ std::optional<Aggregate> walked_rows(std::size_t field, const ir::IrExpr& value)
     const ir::IrPathSelect& p = *sub->path;
     const auto* scalar = p.result.get_if<ir::IrPathResult::Scalar>();
     if (!p.joins.empty() || p.filter || !p.order_by.empty() || p.offset || p.limit || p.distinct ||
-        !p.poly_implementors.empty() || scalar == nullptr || scalar->tuple_shape || !is_aggregate_value(scalar->value)) {
+        !p.poly_implementors.empty() || scalar == nullptr || scalar->tuple_shape || !ir::is_aggregate_value(scalar->value) ||
+        is_index_probe(scalar->value)) {
         return std::nullopt;
     }
     return Aggregate{.field = field, .rows = &p.root, .filter = nullptr, .value = &scalar->value, .walk = walk};

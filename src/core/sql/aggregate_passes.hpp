@@ -2,7 +2,9 @@
 // A free object's aggregates over the rows of one table (`{ loans := count(Loan),
 // open := count(Loan filter .state = LoanState.Open) }`) read in one pass over it,
 // each filtered aggregate as `count(*) FILTER (WHERE …)`, where each was a pass of
-// its own. An aggregate over a table no other one reads keeps its sub-select.
+// its own. An aggregate over a table no other one reads keeps its sub-select, and
+// so does the least or greatest value of a column an index leads, which one probe
+// of the index finds.
 #include <optional>
 #include <string>
 #include <vector>

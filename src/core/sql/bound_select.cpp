@@ -28,7 +28,8 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     if (!keyed && !select.lock) {
         const bool outer_is_table = source.table() != nullptr && source_fanout(source) == nullptr &&
                                     !select.polymorphic && !select.dml_source;
-        joins = join_order_links(select.order_by, source, outer_is_table, shape);
+        joins = join_order_links(select.order_by, source, outer_is_table, shape,
+                                 !select.limit && !select.offset && !select.distinct);
         shared = share_shape_values(joins ? joins->order_by : select.order_by, select, source, shape, slots);
     }
     if (joins) {
@@ -58,7 +59,11 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     } else if (joins || shared) {
         if (joins) sql += joins->joins;
         if (shared) sql += shared->joins;
-        append_filter(sql, select.filter);
+        {
+            const std::optional<JoinedLinksScope> joined = joins ? std::optional<JoinedLinksScope>(std::in_place, *joins)
+                                                                 : std::nullopt;
+            append_filter(sql, select.filter);
+        }
         append_order_by(sql, shared ? shared->order_by : joins->order_by);
         append_offset_limit(sql, select.offset, select.limit);
     } else {

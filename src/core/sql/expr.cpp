@@ -15,6 +15,7 @@
 #include "core/sql/expr_subselect.hpp"
 #include "core/sql/expr_text.hpp"
 #include "core/sql/floor_div.hpp"
+#include "core/sql/order_joins.hpp"
 #include "core/sql/set_operand.hpp"
 #include "core/sql/shape_build.hpp"
 #include "core/sql/source_ref.hpp"
@@ -379,7 +380,13 @@ void append_expr(std::string& out, const ir::IrExpr& e) {
             out += " END";
             return;
         }
-        case E::kind_of<E::Subquery>: append_subquery(out, *e.get_if<E::Subquery>()->select); return;
+        case E::kind_of<E::Subquery>:
+            if (auto joined = joined_link_column(e)) {
+                append_expr(out, E(std::move(*joined)));
+                return;
+            }
+            append_subquery(out, *e.get_if<E::Subquery>()->select);
+            return;
         case E::kind_of<E::Array>: {
             const auto& a = *e.get_if<E::Array>();
             if (a.elements.empty()) {
@@ -557,7 +564,13 @@ void append_expr(std::string& out, const ir::IrExpr& e) {
         }
         case E::kind_of<E::Slice>: append_slice(out, *e.get_if<E::Slice>()); return;
         case E::kind_of<E::FnSubquery>: append_fn_subquery(out, *e.get_if<E::FnSubquery>()->select); return;
-        case E::kind_of<E::PathSubquery>: append_path_subquery(out, *e.get_if<E::PathSubquery>()->path); return;
+        case E::kind_of<E::PathSubquery>:
+            if (auto joined = joined_link_column(e)) {
+                append_expr(out, E(std::move(*joined)));
+                return;
+            }
+            append_path_subquery(out, *e.get_if<E::PathSubquery>()->path);
+            return;
         case E::kind_of<E::FnParam>:
             out += '$';
             append_int(out, e.get_if<E::FnParam>()->position);

@@ -9,6 +9,7 @@
 
 #include "core/ir/integer_expr.hpp"
 #include "core/sql/expr_text.hpp"
+#include "core/sql/order_joins.hpp"
 
 namespace zorva::sql {
 namespace {
@@ -16,11 +17,13 @@ namespace {
 using E = ir::IrExpr;
 
 // A value that is the same each time it is read and costs nothing to read
-// again: a column, a parameter, a constant, or a cast or negation of one. Any
-// other operand (a call, which may be volatile, a sub-select, an arithmetic of
-// several values) is written, and so computed, once.
+// again: a column (one a join holds, read in place of a sub-select, too), a
+// parameter, a constant, or a cast or negation of one. Any other operand (a
+// call, which may be volatile, a sub-select, an arithmetic of several values) is
+// written, and so computed, once.
 bool repeatable(const ir::IrExpr& e, int depth = 0) {
     if (depth > 4) return false;
+    if (joined_link_column(e)) return true;
     switch (e.kind()) {
         case E::kind_of<E::ColumnRef>:
         case E::kind_of<E::Param>:
@@ -53,6 +56,7 @@ std::optional<std::int64_t> constant(const ir::IrExpr& e) {
 bool int8_typed(const ir::IrExpr& e) {
     const auto int8 = [](std::string_view t) { return t == "int8" || t == "bigint"; };
     if (const auto* c = e.get_if<E::ColumnRef>()) return int8(c->pg_type);
+    if (const auto c = joined_link_column(e)) return int8(c->pg_type);
     if (const auto* c = e.get_if<ir::Box<ir::IrTypeCast>>()) return int8((*c)->pg_type);
     if (const auto* p = e.get_if<E::GlobalParam>()) return int8(p->pg_type);
     if (const auto* p = e.get_if<E::FnParam>()) return int8(p->pg_type);

@@ -259,22 +259,15 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
             steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
             continue;
         }
-        std::string joins = " JOIN " + qr + " ON " + qr + ".\"id\" = " + qi(insert.target.alias) + ".\"id\"";
-        if (!enclosed) {
-            // Each written row with the value of its own iteration, under the loop
-            // step's name, once however often the loop gave that value.
-            joins += " JOIN (SELECT DISTINCT \"v\" FROM " + qs + ") AS " + qs + " ON " + qs +
-                     ".\"v\" IS NOT DISTINCT FROM " + qr + ".\"_outer\"";
-            steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add, false, joins));
-            continue;
-        }
-        // Each written row with its own iteration of this loop, which also holds
-        // the enclosing loop's value; a read of any other loop's variable reads
-        // that value, which the row carries.
-        const context::CarriedLoopScope carried(source, qr + ".\"_outer\"");
-        joins += " JOIN (SELECT DISTINCT \"_outer\", \"v\" FROM " + qs + ") AS " + qs + " ON " + qs +
-                 ".\"v\" IS NOT DISTINCT FROM " + qr + ".\"_iter\" AND " + qs + ".\"_outer\" IS NOT DISTINCT FROM " +
-                 qr + ".\"_outer\"";
+        // Each written row with its rows-step row, which carries the value of its
+        // own iteration: a read of the loop's variable reads it there, with no join
+        // back to the loop's rows by the value (IS NOT DISTINCT FROM, which the
+        // server tests pair by pair, so that the step grew with the square of the rows).
+        const std::string joins = " JOIN " + qr + " ON " + qr + ".\"id\" = " + qi(insert.target.alias) + ".\"id\"";
+        // In a loop enclosed in another the row also holds the enclosing loop's
+        // value, which a read of any other loop's variable reads.
+        const context::CarriedLoopScope carried(enclosed ? source : std::string_view(), qr + ".\"_outer\"",
+                                                enclosed ? qr + ".\"_iter\"" : std::string());
         steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add, false, joins));
     }
     return steps;

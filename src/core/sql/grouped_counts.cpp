@@ -123,22 +123,45 @@ std::optional<std::string> counted_rows(const ir::IrExpr& value, const std::stri
     return counts_by_value(source_ref(bound->source) + " AS " + qi(bound->source.alias), "count(*)", *s.filter, var);
 }
 
-// `count((select Book filter …).tags)`: the count of the values of a walk from them.
-std::optional<std::string> counted_values(const ir::IrExpr& value, const std::string& var) {
-    const auto* call = value.get_if<ir::IrFunctionCall>();
-    if (call == nullptr || call->name != "count" || call->schema || !call->sql_template || call->args.size() != 1) {
+// The junction's column that holds the id of the objects of a walk's last step,
+// a multi-link whose own table always names a row of its target: the walk's
+// joins without the targets' rows. None for any other walk, or where the filter
+// reads more of the targets than their ids.
+std::optional<std::string> targets_by_junction(std::vector<ir::IrPathJoin>& joins, const ir::IrExpr& counted,
+                                               const ir::IrExpr& filter) {
+    auto* last = joins.empty() ? nullptr : joins.back().get_if<ir::IrPathJoin::Multi>();
+    const auto* id = counted.get_if<E::ColumnRef>();
+    if (last == nullptr || !last->target_present || id == nullptr || id->alias != last->target.alias ||
+        id->column != "id") {
         return std::nullopt;
     }
-    const auto* array = call->args.front().get_if<E::ArrayFromSelect>();
-    const auto* walk = array != nullptr ? array->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
+    StepNames read;
+    collect_step_column_refs(filter, read);
+    if (read.contains(last->target.alias)) return std::nullopt;
+    const auto* through = last->join.get_if<ir::IrMultiLinkJoin::Through>();
+    last->target_skipped = true;
+    return qi(last->junction_alias) + "." + qi(through != nullptr ? through->target_col : "target");
+}
+
+// `count((select Book filter …).tags)`: the count of the values of a walk from
+// them, counted where the walk reads them; of the objects of a multi-link, their
+// ids in the link's own table, which names only rows its target's table holds.
+std::optional<std::string> counted_values(const ir::IrExpr& value, const std::string& var) {
+    const auto* walk = value.get_if<E::PathSubquery>();
     if (walk == nullptr) return std::nullopt;
     const ir::IrPathSelect& p = *walk->path;
     const auto* scalar = p.result.get_if<ir::IrPathResult::Scalar>();
-    if (scalar == nullptr || !p.filter || !p.order_by.empty() || p.offset || p.limit || p.distinct ||
+    const auto* count = scalar != nullptr ? scalar->value.get_if<ir::IrFunctionCall>() : nullptr;
+    if (count == nullptr || count->name != "count" || count->schema || count->args.size() != 1 ||
+        count->sql_template || !p.filter || !p.order_by.empty() || p.offset || p.limit || p.distinct ||
         !p.poly_implementors.empty() || reads_any_loop(scalar->value)) {
         return std::nullopt;
     }
-    return counts_by_value(emit_path_joins(p.root, p.joins), "count(" + emit_expr(scalar->value) + ")", *p.filter, var);
+    std::vector<ir::IrPathJoin> joins = p.joins;
+    if (auto ids = targets_by_junction(joins, count->args.front(), *p.filter)) {
+        return counts_by_value(emit_path_joins(p.root, joins), "count(" + *ids + ")", *p.filter, var);
+    }
+    return counts_by_value(emit_path_joins(p.root, p.joins), emit_expr(scalar->value), *p.filter, var);
 }
 
 bool iterates_distinct(const ir::IrForIterator& iterator) {
@@ -151,29 +174,43 @@ bool iterates_distinct(const ir::IrForIterator& iterator) {
     return s != nullptr && s->distinct && s->order_by.empty();
 }
 
+// The values of the body's one row, in order: a free object's or a named
+// tuple's fields, a tuple's elements; none for a row of any other form, or a
+// tuple that gives other rows than one (elements unnested, or none at all).
+std::vector<ir::IrExpr*> row_values(ir::IrFreeExpr& row) {
+    std::vector<ir::IrExpr*> out;
+    if (auto* object = row.get_if<ir::IrFreeExpr::FreeObject>()) {
+        for (auto& field : object->fields) out.push_back(&field.second);
+    } else if (auto* named = row.get_if<ir::IrFreeExpr::NamedTupleRow>(); named && named->unnested.empty() && !named->present) {
+        for (auto& field : named->fields) out.push_back(&field.second);
+    } else if (auto* tuple = row.get_if<ir::IrFreeExpr::Tuple>(); tuple && tuple->unnested.empty() && !tuple->present) {
+        for (auto& element : tuple->elements) out.push_back(&element);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<GroupedCounts> grouped_counts(const ir::IrFor& loop, const ir::IrSelect& body, const std::string& source) {
     if (!iterates_distinct(loop.iterator) || body.rows.size() != 1 || body.filter || !body.order_by.empty() ||
-        body.offset || body.limit || body.distinct) {
+        body.offset || body.limit || body.distinct || !body.rows.front().is<ir::IrFreeExpr>()) {
         return std::nullopt;
     }
-    const auto* free = body.rows.front().get_if<ir::IrFreeExpr>();
-    const auto* object = free != nullptr ? free->get_if<ir::IrFreeExpr::FreeObject>() : nullptr;
-    if (object == nullptr) return std::nullopt;
-    std::optional<GroupedCounts> out;
-    for (std::size_t i = 0; i < object->fields.size(); ++i) {
-        const ir::IrExpr& value = object->fields[i].second;
+    GroupedCounts grouped{"", body};
+    bool counted = false;
+    const std::vector<ir::IrExpr*> values = row_values(*grouped.body.rows.front().get_if<ir::IrFreeExpr>());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        ir::IrExpr& value = *values[i];
         auto counts = counted_rows(value, loop.var_name);
         if (!counts) counts = counted_values(value, loop.var_name);
         if (!counts) continue;
-        if (!out) out.emplace(GroupedCounts{"", body});
         const std::string row = qi("_count" + std::to_string(i));
-        out->joins += "\nLEFT JOIN (" + *counts + ") AS " + row + " ON " + row + ".\"k\" = " + qi(source) + ".\"v\"";
-        auto& fields = out->body.rows.front().get_if<ir::IrFreeExpr>()->get_if<ir::IrFreeExpr::FreeObject>()->fields;
-        fields[i].second = ir::IrExpr(E::RawSql{"coalesce(" + row + ".\"v\", 0)"});
+        grouped.joins += "\nLEFT JOIN (" + *counts + ") AS " + row + " ON " + row + ".\"k\" = " + qi(source) + ".\"v\"";
+        value = ir::IrExpr(E::RawSql{"coalesce(" + row + ".\"v\", 0)"});
+        counted = true;
     }
-    return out;
+    if (!counted) return std::nullopt;
+    return grouped;
 }
 
 }  // namespace zorva::sql

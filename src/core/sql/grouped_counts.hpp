@@ -1,10 +1,10 @@
 #pragma once
-// A loop over distinct values whose body counts, for each value, the rows tied
-// to it through single links (`count(Book filter .author.country = c)`) or the
-// values a walk reaches from such rows (`count((select Book filter
-// .author.country = c).tags)`): each count one join of those counts grouped by
-// the value, as one writes it by hand, where the body counted them again for
-// every value. A value no row is tied to counts 0.
+// A loop over distinct values whose body, a free object or a tuple (named or
+// not), counts for each value the rows tied to it through single links
+// (`count(Book filter .author.country = c)`) or the values a walk reaches from
+// such rows (`count((select Book filter .author.country = c).tags)`): each count
+// one join of those counts grouped by the value, as one writes it by hand, where
+// the body counted them again for every value. A value no row is tied to counts 0.
 #include <optional>
 #include <string>
 

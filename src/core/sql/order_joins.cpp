@@ -36,6 +36,21 @@ bool plain_table(const ir::IrSource& source) {
     return source.table() != nullptr && source_fanout(source) == nullptr;
 }
 
+// The key column and the target's rows of a single link of the shape whose record
+// nothing but the link's key selects (no filter of the element, no link
+// properties), a row of one table; none for any other.
+std::optional<std::pair<std::string, const ir::IrRowSource::Bound*>> keyed_record(const ir::IrSingleLinkPointer& link) {
+    const auto* fk = link.correlation.get_if<ir::IrSingleLinkCorrelation::Fk>();
+    const ir::IrSelect& sub = link.subquery;
+    if (fk == nullptr || fk->target_pk != "id" || !link.link_properties.empty() || sub.rows.size() != 1 || sub.filter ||
+        sub.polymorphic) {
+        return std::nullopt;
+    }
+    const auto* bound = sub.rows.front().get_if<ir::IrRowSource::Bound>();
+    if (bound == nullptr || !plain_table(bound->source)) return std::nullopt;
+    return std::pair{fk->fk_column, bound};
+}
+
 // One link joined: the target's row, found by the key that a row already there holds.
 struct Hop {
     std::optional<std::size_t> from;  // the hop whose row holds the key; none: the outer row
@@ -53,33 +68,42 @@ struct Read {
     std::string pg_type;
 };
 
-class Plan {
-public:
-    Plan(const ir::IrSource& outer, bool outer_is_table) : outer_(outer), outer_is_table_(outer_is_table) {}
+}  // namespace
 
-    // The joins `key` reads through, added; none when it reads otherwise.
-    std::optional<Read> read(const ir::IrExpr& key) {
-        if (const auto* sub = key.get_if<E::Subquery>()) return one_link(*sub->select);
-        if (const auto* walk = key.get_if<E::PathSubquery>()) return links(*walk->path);
+class OrderJoinPlan {
+public:
+    OrderJoinPlan(const ir::IrSource& outer, bool outer_is_table) : outer_(outer), outer_is_table_(outer_is_table) {}
+
+    // The joins `key` reads through, added unless `joined_only` (then none where
+    // one of them is not joined yet); none when it reads otherwise.
+    std::optional<Read> read(const ir::IrExpr& key, bool joined_only = false) {
+        if (const auto* sub = key.get_if<E::Subquery>()) return one_link(*sub->select, joined_only);
+        if (const auto* walk = key.get_if<E::PathSubquery>()) return links(*walk->path, joined_only);
         return std::nullopt;
+    }
+
+    // The row a single link of the shape reads, joined by its key; none where the
+    // link reads otherwise.
+    std::optional<std::size_t> link(const ir::IrSingleLinkPointer& link) {
+        const auto keyed = keyed_record(link);
+        if (!keyed || keyed->second->source.alias == outer_.alias) return std::nullopt;
+        // The record's own columns alone: a query nested in it keeps the plan node
+        // of the link's rows, which `analyze` reports it under.
+        const auto column = [](const ir::IrShapePointer& p) { return p.is<ir::IrScalarPointer>(); };
+        if (!std::ranges::all_of(keyed->second->shape, column)) return std::nullopt;
+        return hop(std::nullopt, keyed->first, keyed->second->source, link.subquery.keyed_row_present, false);
     }
 
     // Top-level pointer i of `shape` reads hop's row, which takes the pointer's alias.
     std::optional<std::size_t> claim(const ir::IrSingleLinkPointer& link) {
-        const auto* fk = link.correlation.get_if<ir::IrSingleLinkCorrelation::Fk>();
-        const ir::IrSelect& sub = link.subquery;
-        if (fk == nullptr || fk->target_pk != "id" || !link.link_properties.empty() || sub.rows.size() != 1 ||
-            sub.filter || sub.polymorphic) {
-            return std::nullopt;
-        }
-        const auto* bound = sub.rows.front().get_if<ir::IrRowSource::Bound>();
-        if (bound == nullptr || !plain_table(bound->source)) return std::nullopt;
+        const auto keyed = keyed_record(link);
+        if (!keyed) return std::nullopt;
         for (std::size_t i = 0; i < hops_.size(); ++i) {
             Hop& hop = hops_[i];
-            if (hop.from || hop.key != fk->fk_column || hop.target->from != bound->source.from) continue;
+            if (hop.from || hop.key != keyed->first || hop.target->from != keyed->second->source.from) continue;
             if (std::ranges::find(claimed_, i) != claimed_.end()) return std::nullopt;
             claimed_.push_back(i);
-            hop.alias = bound->source.alias;
+            hop.alias = keyed->second->source.alias;
             return i;
         }
         return std::nullopt;
@@ -113,7 +137,7 @@ public:
 private:
     // `(SELECT "t1".x FROM T AS "t1" WHERE "t1"."id" = "t0".fk)`: one column of the
     // row a key of the outer row names, and nothing else.
-    std::optional<Read> one_link(const ir::IrSelect& s) {
+    std::optional<Read> one_link(const ir::IrSelect& s, bool joined_only) {
         if (s.rows.size() != 1 || !s.order_by.empty() || s.offset || s.limit || s.distinct || s.dml_source ||
             s.polymorphic || s.lock || !s.filter) {
             return std::nullopt;
@@ -126,13 +150,15 @@ private:
         if (column == nullptr || column->column == "__type__") return std::nullopt;
         const E::ColumnRef* key = keyed_by(*s.filter, source.alias, outer_.alias);
         if (key == nullptr) return std::nullopt;
-        return Read{hop(std::nullopt, key->column, source, s.keyed_row_present), column->column, column->pg_type};
+        const auto at = hop(std::nullopt, key->column, source, s.keyed_row_present, joined_only);
+        if (!at) return std::nullopt;
+        return Read{*at, column->column, column->pg_type};
     }
 
     // `(SELECT "t4".x FROM T AS "t2" JOIN ... JOIN ... AS "t4" ... WHERE "t2"."id" =
     // "t0"."id")`: the outer row read again from its own table, then single links
     // one after the other to a column of the last one's row.
-    std::optional<Read> links(const ir::IrPathSelect& p) {
+    std::optional<Read> links(const ir::IrPathSelect& p, bool joined_only) {
         if (!outer_is_table_ || p.joins.empty() || !p.order_by.empty() || p.offset || p.limit || p.distinct ||
             !p.poly_implementors.empty() || !p.filter || !plain_table(p.root) || p.root.from != outer_.from) {
             return std::nullopt;
@@ -155,20 +181,22 @@ private:
         std::optional<std::size_t> from;
         for (const ir::IrPathJoin& join : p.joins) {
             const auto& single = *join.get_if<ir::IrPathJoin::Single>();
-            from = hop(from, single.fk_col, single.target, single.target_present);
+            from = hop(from, single.fk_col, single.target, single.target_present, joined_only);
+            if (!from) return std::nullopt;
         }
         return Read{*from, column->column, column->pg_type};
     }
 
-    std::size_t hop(std::optional<std::size_t> from, const std::string& key, const ir::IrSource& target,
-                    bool present) {
+    std::optional<std::size_t> hop(std::optional<std::size_t> from, const std::string& key,
+                                   const ir::IrSource& target, bool present, bool joined_only) {
         for (std::size_t i = 0; i < hops_.size(); ++i) {
             Hop& hop = hops_[i];
             if (hop.from == from && hop.key == key && hop.target->from == target.from) {
-                hop.present = hop.present && present;
+                if (!joined_only) hop.present = hop.present && present;
                 return i;
             }
         }
+        if (joined_only) return std::nullopt;
         hops_.push_back(Hop{from, key, &target, target.alias, present, false});
         return hops_.size() - 1;
     }
@@ -179,15 +207,30 @@ private:
     std::vector<std::size_t> claimed_;
 };
 
+namespace {
+
+using Plan = OrderJoinPlan;
+
+// The joins of the select whose filter is being written, innermost first.
+thread_local const JoinedLinksScope* t_joined = nullptr;
+
 }  // namespace
 
 std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_by, const ir::IrSource& outer,
-                                           bool outer_is_table, const std::vector<ir::IrShapePointer>& shape) {
+                                           bool outer_is_table, const std::vector<ir::IrShapePointer>& shape,
+                                           bool every_row) {
     Plan plan(outer, outer_is_table);
     std::vector<std::optional<Read>> reads;
     reads.reserve(order_by.size());
     for (const ir::IrSort& sort : order_by) reads.push_back(plan.read(sort.expr));
-    if (std::ranges::none_of(reads, [](const auto& r) { return r.has_value(); })) return std::nullopt;
+    bool linked = false;
+    if (every_row) {
+        for (const auto& pointer : shape) {
+            const auto* link = pointer.get_if<ir::IrSingleLinkPointer>();
+            if (link != nullptr && plan.link(*link)) linked = true;
+        }
+    }
+    if (!linked && std::ranges::none_of(reads, [](const auto& r) { return r.has_value(); })) return std::nullopt;
 
     std::vector<std::pair<std::size_t, std::size_t>> claimed;  // (pointer, hop)
     for (std::size_t i = 0; i < shape.size(); ++i) {
@@ -198,6 +241,7 @@ std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_
 
     OrderJoins out;
     out.joins = plan.joins();
+    out.plan = std::make_shared<Plan>(std::move(plan));
     out.order_by.reserve(order_by.size());
     for (std::size_t i = 0; i < order_by.size(); ++i) {
         const ir::IrSort& sort = order_by[i];
@@ -206,7 +250,7 @@ std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_
             continue;
         }
         const Read& read = *reads[i];
-        out.order_by.push_back(ir::IrSort{E::ColumnRef{plan.alias(read.hop), read.column, read.pg_type},
+        out.order_by.push_back(ir::IrSort{E::ColumnRef{out.plan->alias(read.hop), read.column, read.pg_type},
                                           sort.direction, sort.nulls, std::nullopt});
     }
     for (const auto& [pointer, hop] : claimed) {
@@ -216,12 +260,23 @@ std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_
         std::string record;
         append_record(record, slots, "        ", "    ");
         // A LEFT JOIN without the row reads NULL for every column: no object.
-        out.shape_links.emplace_back(pointer, plan.inner(hop) ? std::move(record)
-                                                              : "CASE WHEN " + qi(plan.alias(hop)) +
+        out.shape_links.emplace_back(pointer, out.plan->inner(hop) ? std::move(record)
+                                                                   : "CASE WHEN " + qi(out.plan->alias(hop)) +
                                                                     ".\"id\" IS NULL THEN NULL ELSE " + record +
                                                                     " END");
     }
     return out;
+}
+
+JoinedLinksScope::JoinedLinksScope(const OrderJoins& joins) : joins_(joins), saved_(t_joined) { t_joined = this; }
+JoinedLinksScope::~JoinedLinksScope() { t_joined = saved_; }
+
+std::optional<ir::IrExpr::ColumnRef> joined_link_column(const ir::IrExpr& value) {
+    if (t_joined == nullptr || (!value.is<E::Subquery>() && !value.is<E::PathSubquery>())) return std::nullopt;
+    Plan& plan = *t_joined->joins_.plan;
+    const auto read = plan.read(value, true);
+    if (!read) return std::nullopt;
+    return E::ColumnRef{plan.alias(read->hop), read->column, read->pg_type};
 }
 
 }  // namespace zorva::sql

@@ -121,6 +121,10 @@ void append_join(std::string& out, const ir::IrPathJoin& join, const JoinForm& f
                 backlink_in_forward_step();
             }
             join_line(out, jref, ja, ja + "." + source_col, ids.of(j.source_alias));
+            if (j.target_skipped) {
+                ids.skip(target.alias, ja + "." + target_col);
+                break;
+            }
             out += form.between;
             forward_line(out, !form.link_key_first, source_ref(target), ta, ja + "." + target_col);
             break;

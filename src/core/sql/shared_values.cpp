@@ -5,7 +5,7 @@
 #include "common/sql_lexer.hpp"
 #include "common/sql_quote.hpp"
 #include "core/ir/holds_query.hpp"
-#include "core/sql/aggregate_value.hpp"
+#include "core/ir/aggregate_value.hpp"
 #include "core/sql/anchored_path.hpp"
 #include "core/sql/emit.hpp"
 #include "core/sql/expr_text.hpp"
@@ -23,21 +23,30 @@ bool counts_rows(const ir::IrExpr& e) {
 
 // The rows a walk tied to the outer row reads, started from its first step's rows
 // (a backlink's owners or their junction, a multi-link's junction), which name
-// the outer row by a key; each form, and the aliases it must read for nothing else (a
-// literal that spells one reads nothing).
-std::vector<std::pair<ir::IrPathSelect, std::vector<std::string>>> keyed_forms(const ir::IrPathSelect& path) {
-    std::vector<std::pair<ir::IrPathSelect, std::vector<std::string>>> out;
+// the outer row by a key; each form, the aliases it must read for nothing else (a
+// literal that spells one reads nothing), and whether an index gives its rows in the
+// key's order (a backlink's owners' indexed link column, a junction's key, whose
+// first column is its source).
+struct KeyedForm {
+    ir::IrPathSelect keyed;
+    std::vector<std::string> unread;
+    bool key_ordered = false;
+};
+
+std::vector<KeyedForm> keyed_forms(const ir::IrPathSelect& path) {
+    std::vector<KeyedForm> out;
     for (const bool skip_owner : {true, false}) {
         auto keyed = from_first_backlink(path, skip_owner);
         if (!keyed) continue;
         std::vector<std::string> unread{path.root.alias};
         // The owners skipped.
-        if (const auto* junction = path.joins.front().get_if<ir::IrPathJoin::BacklinkMulti>(); skip_owner) {
-            unread.push_back(junction->target.alias);
-        }
-        out.emplace_back(std::move(*keyed), std::move(unread));
+        const auto* junction = path.joins.front().get_if<ir::IrPathJoin::BacklinkMulti>();
+        if (skip_owner) unread.push_back(junction->target.alias);
+        const auto* backlink = path.joins.front().get_if<ir::IrPathJoin::BacklinkSingle>();
+        const bool ordered = backlink != nullptr && backlink->owner_indexed;
+        out.push_back(KeyedForm{std::move(*keyed), std::move(unread), ordered});
     }
-    if (auto keyed = from_first_junction(path)) out.emplace_back(std::move(*keyed), std::vector{path.root.alias});
+    if (auto keyed = from_first_junction(path)) out.push_back(KeyedForm{std::move(*keyed), {path.root.alias}, true});
     return out;
 }
 
@@ -63,8 +72,8 @@ std::optional<std::pair<std::string, std::string>> grouped_by_key(const ir::IrEx
     const auto* scalar = path.result.get_if<ir::IrPathResult::Scalar>();
     if (scalar == nullptr || !path.order_by.empty() || path.offset || path.limit || path.distinct) return std::nullopt;
     const bool counted = with_default == nullptr && counts_rows(scalar->value);
-    if (!counted && (with_default == nullptr || !is_aggregate_value(scalar->value))) return std::nullopt;
-    for (auto& [keyed, unread] : keyed_forms(path)) {
+    if (!counted && (with_default == nullptr || !ir::is_aggregate_value(scalar->value))) return std::nullopt;
+    for (auto& [keyed, unread, key_ordered] : keyed_forms(path)) {
         // The tie, `"owner"."key" = "outer"."id"`, then the walk's own filter.
         const ir::IrExpr* tie = &*keyed.filter;
         const ir::IrExpr* rest = nullptr;
@@ -76,14 +85,23 @@ std::optional<std::pair<std::string, std::string>> grouped_by_key(const ir::IrEx
         const auto* outer = eq.right.get_if<E::ColumnRef>();
         if (outer == nullptr || outer->alias != outer_alias) return std::nullopt;
         std::string text = "SELECT ";
-        append_expr(text, eq.left);
-        text += " AS \"k\", ";
-        append_expr(text, scalar->value);
-        text += " AS \"v\"\nFROM ";
-        text += emit_path_joins(keyed.root, keyed.joins);
-        if (rest != nullptr) {
-            text += "\nWHERE ";
-            append_expr(text, *rest);
+        if (counted && key_ordered && keyed.joins.empty() && rest == nullptr) {
+            // Only the keys are counted: read in their order off the key's index,
+            // they are counted as they come, without the rows, where hashing every
+            // row's key cost more than the counts of an index's ranges.
+            text += "\"k\", count(*) AS \"v\"\nFROM (SELECT ";
+            append_expr(text, eq.left);
+            text += " AS \"k\" FROM " + emit_path_joins(keyed.root, keyed.joins) + " ORDER BY 1) AS \"_keys\"";
+        } else {
+            append_expr(text, eq.left);
+            text += " AS \"k\", ";
+            append_expr(text, scalar->value);
+            text += " AS \"v\"\nFROM ";
+            text += emit_path_joins(keyed.root, keyed.joins);
+            if (rest != nullptr) {
+                text += "\nWHERE ";
+                append_expr(text, *rest);
+            }
         }
         text += "\nGROUP BY 1";
         // Read for nothing else: the outer row, the walk's first row, the owners skipped.

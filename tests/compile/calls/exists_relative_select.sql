@@ -4,8 +4,8 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE EXISTS((SELECT "t2"."id"
-FROM "public"."User" AS "t1"
-JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
-JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
-WHERE (("t1"."id" = "t0"."id") AND ("t2"."name" = 'cy'))))
+WHERE EXISTS((SELECT 1
+FROM "public"."User.friends" AS "t1"
+WHERE (("t1"."source" = "t0"."id") AND EXISTS((SELECT 1
+FROM "public"."User" AS "t2"
+WHERE (("t2"."id" = "t1"."target") AND ("t2"."name" = 'cy')))))))

@@ -8,8 +8,9 @@ WHERE EXISTS((SELECT 1
 FROM "public"."User.friends" AS "t2"
 WHERE (("t2"."target" = "t0"."id") AND EXISTS((SELECT 1
 FROM "public"."User" AS "t1"
-WHERE (("t1"."id" = "t2"."source") AND (SELECT coalesce(bool_or(("_unnested"."v" > (2.5::float8))), false) FROM unnest(ARRAY(SELECT "t4"."score" FROM "public"."User" AS "t3"
-JOIN "public"."User.friends" AS "t5" ON "t5"."source" = "t3"."id"
-JOIN "public"."User" AS "t4" ON "t4"."id" = "t5"."target"
-WHERE (("t3"."id" = "t1"."id") AND ("t4"."score" IS NOT NULL)))) AS "_unnested"("v"))))))))
+WHERE (("t1"."id" = "t2"."source") AND EXISTS((SELECT 1
+FROM "public"."User.friends" AS "t3"
+WHERE (("t3"."source" = "t1"."id") AND EXISTS((SELECT 1
+FROM "public"."User" AS "t4"
+WHERE (("t4"."id" = "t3"."target") AND ("t4"."score" > (2.5::float8))))))))))))))
 ORDER BY "t0"."name" ASC

@@ -11,8 +11,8 @@ RETURNING *
 ),
 "r__ml_add_0" AS (
 INSERT INTO "public"."User.friends" ("source", "target")
-SELECT "t0"."id", "_v"."id" FROM "r__ids" AS "t0" JOIN "r__rows" ON "r__rows"."id" = "t0"."id" JOIN (SELECT DISTINCT "v" FROM "_for_x") AS "_for_x" ON "_for_x"."v" IS NOT DISTINCT FROM "r__rows"."_outer" CROSS JOIN LATERAL (SELECT "t1"."id" FROM "public"."User" AS "t1"
-WHERE ("t1"."name" = "_for_x"."v")) AS "_v"
+SELECT "t0"."id", "_v"."id" FROM "r__ids" AS "t0" JOIN "r__rows" ON "r__rows"."id" = "t0"."id" CROSS JOIN LATERAL (SELECT "t1"."id" FROM "public"."User" AS "t1"
+WHERE ("t1"."name" = "r__rows"."_outer")) AS "_v"
 ON CONFLICT DO NOTHING
 RETURNING *
 ),

@@ -11,8 +11,8 @@ RETURNING *
 ),
 "_nested_dml_0__ml_add_0" AS (
 INSERT INTO "public"."User.friends" ("source", "target")
-SELECT "t0"."id", "_v"."id" FROM "_nested_dml_0__ids" AS "t0" JOIN "_nested_dml_0__rows" ON "_nested_dml_0__rows"."id" = "t0"."id" JOIN (SELECT DISTINCT "v" FROM "_for_x") AS "_for_x" ON "_for_x"."v" IS NOT DISTINCT FROM "_nested_dml_0__rows"."_outer" CROSS JOIN LATERAL (SELECT "t1"."id" FROM "public"."User" AS "t1"
-WHERE ("t1"."age" > (20 * "_for_x"."v"))) AS "_v"
+SELECT "t0"."id", "_v"."id" FROM "_nested_dml_0__ids" AS "t0" JOIN "_nested_dml_0__rows" ON "_nested_dml_0__rows"."id" = "t0"."id" CROSS JOIN LATERAL (SELECT "t1"."id" FROM "public"."User" AS "t1"
+WHERE ("t1"."age" > (20 * "_nested_dml_0__rows"."_outer"))) AS "_v"
 ON CONFLICT DO NOTHING
 RETURNING *
 ),

@@ -13,8 +13,8 @@ RETURNING *
 ),
 "_nested_dml_0__ml_add_0" AS (
 INSERT INTO "public"."User.friends" ("source", "target")
-SELECT "t1"."id", "_v"."id" FROM "_nested_dml_0__ids" AS "t1" JOIN "_nested_dml_0__rows" ON "_nested_dml_0__rows"."id" = "t1"."id" JOIN (SELECT DISTINCT "v" FROM "_for_x") AS "_for_x" ON "_for_x"."v" IS NOT DISTINCT FROM "_nested_dml_0__rows"."_outer" CROSS JOIN LATERAL (SELECT "t2"."id" FROM "public"."User" AS "t2"
-WHERE ("t2"."name" = "_for_x"."v")) AS "_v"
+SELECT "t1"."id", "_v"."id" FROM "_nested_dml_0__ids" AS "t1" JOIN "_nested_dml_0__rows" ON "_nested_dml_0__rows"."id" = "t1"."id" CROSS JOIN LATERAL (SELECT "t2"."id" FROM "public"."User" AS "t2"
+WHERE ("t2"."name" = "_nested_dml_0__rows"."_outer")) AS "_v"
 ON CONFLICT DO NOTHING
 RETURNING *
 ),

@@ -2,9 +2,8 @@ SELECT (
     'default::Post'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
-    (SELECT count(DISTINCT "t3"."id")
+    (SELECT count(DISTINCT "t2"."author_id")
 FROM "public"."Comment" AS "t2"
-JOIN "public"."User" AS "t3" ON "t2"."author_id" = "t3"."id"
 WHERE ("t2"."post_id" = "t0"."id"))
 ) AS result
 FROM "public"."Post" AS "t0"

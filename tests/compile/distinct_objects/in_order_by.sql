@@ -4,7 +4,6 @@ SELECT (
     "t0"."title"::text
 ) AS result
 FROM "public"."Post" AS "t0"
-ORDER BY (SELECT count(DISTINCT "t3"."id")
+ORDER BY (SELECT count(DISTINCT "t2"."author_id")
 FROM "public"."Comment" AS "t2"
-JOIN "public"."User" AS "t3" ON "t2"."author_id" = "t3"."id"
 WHERE ("t2"."post_id" = "t0"."id")) DESC NULLS LAST, "t0"."title" ASC

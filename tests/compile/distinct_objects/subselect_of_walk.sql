@@ -1,3 +1,2 @@
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(DISTINCT "t1"."id")
-FROM "public"."User" AS "t0"
-JOIN "public"."User" AS "t1" ON "t0"."best_friend_id" = "t1"."id") AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT count(DISTINCT "t0"."best_friend_id")
+FROM "public"."User" AS "t0") AS v OFFSET 0) AS _scalar

@@ -84,10 +84,11 @@ CREATE OR REPLACE FUNCTION "public"."friend_count"("u" uuid)
 RETURNS int8
 LANGUAGE SQL STABLE
 AS $$
-    SELECT (SELECT coalesce(count("_s"."v"), NULL) FROM unnest(ARRAY(SELECT "t1"."id" FROM "public"."User" AS "t0"
+    SELECT (SELECT count("t1"."id")
+FROM "public"."User" AS "t0"
 JOIN "public"."User.friends" AS "t2" ON "t2"."source" = "t0"."id"
 JOIN "public"."User" AS "t1" ON "t1"."id" = "t2"."target"
-WHERE ("t0"."id" = $1))) AS "_s"("v"))
+WHERE ("t0"."id" = $1))
 $$;
 CREATE OR REPLACE FUNCTION "public"."user_names"()
 RETURNS SETOF text

@@ -14,8 +14,8 @@ RETURNING *
 ),
 "_for_dml__ml_add_0" AS (
 INSERT INTO "public"."User.friends" ("source", "target")
-SELECT "t0"."id", "_v"."id" FROM "_for_dml__ids" AS "t0" JOIN "_for_dml__rows" ON "_for_dml__rows"."id" = "t0"."id" JOIN (SELECT DISTINCT "_outer", "v" FROM "_for_b") AS "_for_b" ON "_for_b"."v" IS NOT DISTINCT FROM "_for_dml__rows"."_iter" AND "_for_b"."_outer" IS NOT DISTINCT FROM "_for_dml__rows"."_outer" CROSS JOIN LATERAL (SELECT "t1"."id" FROM "public"."User" AS "t1"
-WHERE (("t1"."age" = "_for_b"."v") OR ("t1"."name" = "_for_dml__rows"."_outer"))) AS "_v"
+SELECT "t0"."id", "_v"."id" FROM "_for_dml__ids" AS "t0" JOIN "_for_dml__rows" ON "_for_dml__rows"."id" = "t0"."id" CROSS JOIN LATERAL (SELECT "t1"."id" FROM "public"."User" AS "t1"
+WHERE (("t1"."age" = "_for_dml__rows"."_iter") OR ("t1"."name" = "_for_dml__rows"."_outer"))) AS "_v"
 ON CONFLICT DO NOTHING
 RETURNING "source", "target"
 ),

@@ -17,8 +17,8 @@ RETURNING *
 ),
 "r__ml_add_0" AS (
 INSERT INTO "public"."User.friends" ("source", "target")
-SELECT "t0"."id", "_v"."id" FROM "r__ids" AS "t0" JOIN "r__rows" ON "r__rows"."id" = "t0"."id" JOIN (SELECT DISTINCT "_outer", "v" FROM "_for_b") AS "_for_b" ON "_for_b"."v" IS NOT DISTINCT FROM "r__rows"."_iter" AND "_for_b"."_outer" IS NOT DISTINCT FROM "r__rows"."_outer" CROSS JOIN LATERAL (SELECT "t1"."id" FROM "public"."User" AS "t1"
-WHERE ("t1"."age" = "_for_b"."v")) AS "_v"
+SELECT "t0"."id", "_v"."id" FROM "r__ids" AS "t0" JOIN "r__rows" ON "r__rows"."id" = "t0"."id" CROSS JOIN LATERAL (SELECT "t1"."id" FROM "public"."User" AS "t1"
+WHERE ("t1"."age" = "r__rows"."_iter")) AS "_v"
 ON CONFLICT DO NOTHING
 RETURNING *
 ),

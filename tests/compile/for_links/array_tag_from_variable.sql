@@ -14,8 +14,8 @@ RETURNING *
 ),
 "_for_dml__ml_add_0" AS (
 INSERT INTO "library"."Book.tags" ("source", "target", "weight")
-SELECT "t0"."id", "_v"."id", "_v"."weight" FROM "_for_dml__ids" AS "t0" JOIN "_for_dml__rows" ON "_for_dml__rows"."id" = "t0"."id" JOIN (SELECT DISTINCT "v" FROM "_for_x") AS "_for_x" ON "_for_x"."v" IS NOT DISTINCT FROM "_for_dml__rows"."_outer" CROSS JOIN LATERAL (SELECT "t1"."id", length("_for_x"."v")::int8 AS "weight" FROM "library"."Tag" AS "t1"
-WHERE ("t1"."name" = "_for_x"."v")) AS "_v"
+SELECT "t0"."id", "_v"."id", "_v"."weight" FROM "_for_dml__ids" AS "t0" JOIN "_for_dml__rows" ON "_for_dml__rows"."id" = "t0"."id" CROSS JOIN LATERAL (SELECT "t1"."id", length("_for_dml__rows"."_outer")::int8 AS "weight" FROM "library"."Tag" AS "t1"
+WHERE ("t1"."name" = "_for_dml__rows"."_outer")) AS "_v"
 ON CONFLICT ("source", "target") DO UPDATE SET "weight" = EXCLUDED."weight"
 RETURNING "source", "target"
 )

@@ -14,8 +14,8 @@ RETURNING *
 ),
 "_for_dml__ml_add_0" AS (
 INSERT INTO "library"."Book.tags" ("source", "target")
-SELECT "t0"."id", "_v"."id" FROM "_for_dml__ids" AS "t0" JOIN "_for_dml__rows" ON "_for_dml__rows"."id" = "t0"."id" JOIN (SELECT DISTINCT "v" FROM "_for_b") AS "_for_b" ON "_for_b"."v" IS NOT DISTINCT FROM "_for_dml__rows"."_outer" CROSS JOIN LATERAL (SELECT "t1"."id" FROM "library"."Tag" AS "t1"
-WHERE ("t1"."name" = ANY(ARRAY(SELECT (("t2"."v") #>> '{}')::text FROM unnest(ARRAY(SELECT jsonb_array_elements(("_for_b"."v"->'tags')))) AS "t2"("v"))))) AS "_v"
+SELECT "t0"."id", "_v"."id" FROM "_for_dml__ids" AS "t0" JOIN "_for_dml__rows" ON "_for_dml__rows"."id" = "t0"."id" CROSS JOIN LATERAL (SELECT "t1"."id" FROM "library"."Tag" AS "t1"
+WHERE ("t1"."name" = ANY(ARRAY(SELECT (("t2"."v") #>> '{}')::text FROM unnest(ARRAY(SELECT jsonb_array_elements(("_for_dml__rows"."_outer"->'tags')))) AS "t2"("v"))))) AS "_v"
 ON CONFLICT DO NOTHING
 RETURNING "source", "target"
 )

@@ -2,13 +2,11 @@ SELECT (
     'default::Order'::text,
     "t0"."id"::uuid,
     "t0"."order"::text,
-    (SELECT (
+    CASE WHEN "t1"."id" IS NULL THEN NULL ELSE (
         'default::Order'::text,
         "t1"."id"::uuid,
         "t1"."order"::text
-    )
-    FROM "public"."Order" AS "t1"
-    WHERE "t0"."by_id" = "t1"."id"),
+    ) END,
     ARRAY(SELECT ROW(
             'default::Order'::text,
             "t2"."id"::uuid,
@@ -22,4 +20,5 @@ ORDER BY "t2"."order" DESC
 LIMIT 1)
 ) AS result
 FROM "public"."Order" AS "t0"
+LEFT JOIN "public"."Order" AS "t1" ON ("t1"."id" = "t0"."by_id")
 ORDER BY "t0"."order" ASC

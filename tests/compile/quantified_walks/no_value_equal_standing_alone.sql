@@ -15,24 +15,25 @@ JOIN "public"."User" AS "t11" ON "t11"."id" = "t12"."target"
 WHERE (("t9"."id" = "t0"."id") AND ("t11"."age" IS NOT NULL)))))),
     (NOT EXISTS((SELECT 1
 FROM "public"."Post" AS "t17"
-WHERE (("t17"."author_id" = "t0"."id") AND ('zz' = ANY(ARRAY(SELECT "t19"."name" FROM "public"."Post" AS "t18"
-JOIN "public"."Tagging" AS "t20" ON "t20"."post_id" = "t18"."id"
-JOIN "public"."Tag" AS "t19" ON "t19"."id" = "t20"."tag_id"
-WHERE ("t18"."id" = "t17"."id")))))))),
-    (NOT CASE WHEN EXISTS((SELECT "t24"."age"
-FROM "public"."User" AS "t23"
-JOIN "public"."User.friends" AS "t25" ON "t25"."source" = "t23"."id"
-JOIN "public"."User" AS "t24" ON "t24"."id" = "t25"."target"
-WHERE (("t23"."id" = "t0"."id") AND ("t24"."age" IS NOT NULL)))) THEN (NOT EXISTS((SELECT 1
-FROM "public"."User.friends" AS "t21"
-WHERE (("t21"."source" = "t0"."id") AND EXISTS((SELECT 1
+WHERE (("t17"."author_id" = "t0"."id") AND EXISTS((SELECT 1
+FROM "public"."Tagging" AS "t18"
+WHERE (("t18"."post_id" = "t17"."id") AND EXISTS((SELECT 1
+FROM "public"."Tag" AS "t19"
+WHERE (("t19"."id" = "t18"."tag_id") AND ("t19"."name" = 'zz'))))))))))),
+    (NOT CASE WHEN EXISTS((SELECT "t23"."age"
 FROM "public"."User" AS "t22"
-WHERE (("t22"."id" = "t21"."target") AND ("t22"."age" = 42)))))))) ELSE (42 IS NOT NULL) END),
+JOIN "public"."User.friends" AS "t24" ON "t24"."source" = "t22"."id"
+JOIN "public"."User" AS "t23" ON "t23"."id" = "t24"."target"
+WHERE (("t22"."id" = "t0"."id") AND ("t23"."age" IS NOT NULL)))) THEN (NOT EXISTS((SELECT 1
+FROM "public"."User.friends" AS "t20"
+WHERE (("t20"."source" = "t0"."id") AND EXISTS((SELECT 1
+FROM "public"."User" AS "t21"
+WHERE (("t21"."id" = "t20"."target") AND ("t21"."age" = 42)))))))) ELSE (42 IS NOT NULL) END),
     (NOT EXISTS((SELECT 1
-FROM "public"."User" AS "t26"
-JOIN "public"."User.friends" AS "t28" ON "t28"."source" = "t26"."id"
-JOIN "public"."User" AS "t27" ON "t27"."id" = "t28"."target"
-WHERE (("t26"."id" = "t0"."id") AND (NOT CASE WHEN ("t27"."age" IS NOT NULL) THEN ("t27"."age" IS DISTINCT FROM 42) ELSE NULL END)))))
+FROM "public"."User" AS "t25"
+JOIN "public"."User.friends" AS "t27" ON "t27"."source" = "t25"."id"
+JOIN "public"."User" AS "t26" ON "t26"."id" = "t27"."target"
+WHERE (("t25"."id" = "t0"."id") AND (NOT CASE WHEN ("t26"."age" IS NOT NULL) THEN ("t26"."age" IS DISTINCT FROM 42) ELSE NULL END)))))
 ) AS result
 FROM "public"."User" AS "t0"
 ORDER BY "t0"."name" ASC

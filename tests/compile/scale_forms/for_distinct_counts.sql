@@ -11,10 +11,9 @@ LEFT JOIN (SELECT "t2"."country" AS "k", count(*) AS "v"
 FROM "public"."Book" AS "t1"
 JOIN "public"."Author" AS "t2" ON ("t2"."id" = "t1"."author_id")
 GROUP BY 1) AS "_count1" ON "_count1"."k" = "_for_c"."v"
-LEFT JOIN (SELECT "t6"."country" AS "k", count("t4"."id") AS "v"
+LEFT JOIN (SELECT "t6"."country" AS "k", count("t5"."target") AS "v"
 FROM "public"."Book" AS "t3"
 JOIN "public"."Book.tags" AS "t5" ON "t5"."source" = "t3"."id"
-JOIN "public"."Tag" AS "t4" ON "t4"."id" = "t5"."target"
 JOIN "public"."Author" AS "t6" ON ("t6"."id" = "t3"."author_id")
 GROUP BY 1) AS "_count2" ON "_count2"."k" = "_for_c"."v"
 CROSS JOIN LATERAL (

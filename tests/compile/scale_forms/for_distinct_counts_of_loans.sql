@@ -11,11 +11,10 @@ LEFT JOIN (SELECT "t2"."nick" AS "k", count(*) AS "v"
 FROM "public"."Loan" AS "t1"
 JOIN "public"."Member" AS "t2" ON ("t2"."id" = "t1"."member_id")
 GROUP BY 1) AS "_count1" ON "_count1"."k" = "_for_n"."v"
-LEFT JOIN (SELECT "t7"."nick" AS "k", count("t5"."id") AS "v"
+LEFT JOIN (SELECT "t7"."nick" AS "k", count("t6"."target") AS "v"
 FROM "public"."Loan" AS "t3"
 JOIN "public"."Book" AS "t4" ON "t3"."book_id" = "t4"."id"
 JOIN "public"."Book.tags" AS "t6" ON "t6"."source" = "t4"."id"
-JOIN "public"."Tag" AS "t5" ON "t5"."id" = "t6"."target"
 JOIN "public"."Member" AS "t7" ON ("t7"."id" = "t3"."member_id")
 GROUP BY 1) AS "_count2" ON "_count2"."k" = "_for_n"."v"
 CROSS JOIN LATERAL (

@@ -38,9 +38,10 @@ FROM (
     UNION ALL
     SELECT 'default::VeryLateFee'::text AS "__type__", "id", "amount", "days", "loan_id" FROM "public"."VeryLateFee"
 ) AS "t4"
-WHERE ("t4"."days" IS NOT NULL)), (0)) AS "_f4", "_p0"."_a5" AS "_f5", "_p0"."_a6" AS "_f6", "_p0"."_a7" AS "_f7", (SELECT coalesce(sum("_s"."v"), 0) FROM unnest(ARRAY(SELECT "t10"."amount" FROM (
+WHERE ("t4"."days" IS NOT NULL)), (0)) AS "_f4", "_p0"."_a5" AS "_f5", "_p0"."_a6" AS "_f6", "_p0"."_a7" AS "_f7", (SELECT coalesce(sum("t10"."amount"), (0))
+FROM (
     SELECT 'default::LateFee'::text AS "__type__", "id", "amount", "days", "loan_id" FROM "public"."LateFee"
     UNION ALL
     SELECT 'default::VeryLateFee'::text AS "__type__", "id", "amount", "days", "loan_id" FROM "public"."VeryLateFee"
 ) AS "t10"
-WHERE (("t10"."days" > 1000) AND ("t10"."amount" IS NOT NULL)))) AS "_s"("v")) AS "_f8" FROM (SELECT count(*) FILTER (WHERE "t5"."book_id" IN (SELECT "t6"."id" FROM "public"."Book" AS "t6" WHERE ("t6"."year" < 1900))) AS "_a5", count(*) AS "_a6", count(*) FILTER (WHERE "t5"."member_id" IN (SELECT "t9"."id" FROM "public"."Member" AS "t9" WHERE ("t9"."email" = ($1)::text))) AS "_a7" FROM "public"."Loan" AS "t5") AS "_p0" OFFSET 0) AS _obj
+WHERE (("t10"."days" > 1000) AND ("t10"."amount" IS NOT NULL))) AS "_f8" FROM (SELECT count(*) FILTER (WHERE "t5"."book_id" IN (SELECT "t6"."id" FROM "public"."Book" AS "t6" WHERE ("t6"."year" < 1900))) AS "_a5", count(*) AS "_a6", count(*) FILTER (WHERE "t5"."member_id" IN (SELECT "t9"."id" FROM "public"."Member" AS "t9" WHERE ("t9"."email" = ($1)::text))) AS "_a7" FROM "public"."Loan" AS "t5") AS "_p0" OFFSET 0) AS _obj

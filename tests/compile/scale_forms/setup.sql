@@ -5,7 +5,7 @@
 -- and missing a member for another; two members wish for the same book. Fees of
 -- loans are of a type that late and lost fees extend, and a very late fee extends
 -- both the late fee and the fee, each in a table of its own; amounts and days may
--- be missing, and three late fees have the same amount.
+-- be missing, and three late fees have the same amount. A loan's due date leads an index.
 CREATE TYPE "public"."Dims_t" AS ("length_cm" int4, "width_cm" int4, "height_cm" int4);
 CREATE TABLE "public"."Publisher" (
     "id" uuid PRIMARY KEY,
@@ -45,6 +45,7 @@ CREATE TABLE "public"."Loan" (
     "book_id" uuid NOT NULL REFERENCES "public"."Book" ("id"),
     "member_id" uuid REFERENCES "public"."Member" ("id")
 );
+CREATE INDEX ON "public"."Loan" ("due");
 CREATE TABLE "public"."Member.wishlist" (
     "source" uuid NOT NULL REFERENCES "public"."Member" ("id") ON DELETE CASCADE,
     "target" uuid NOT NULL REFERENCES "public"."Book" ("id"),

@@ -8,8 +8,9 @@ SELECT (
 ) AS result
 FROM "public"."User" AS "t1"
 WHERE ("t1"."age" > "t0"."age")) _agg),
-    (SELECT coalesce(max("_s"."v"), NULL) FROM unnest(ARRAY(SELECT "t2"."age" FROM "public"."User" AS "t2"
-WHERE (("t2"."age" < "t0"."age") AND ("t2"."age" IS NOT NULL)))) AS "_s"("v"))
+    (SELECT max("t2"."age")
+FROM "public"."User" AS "t2"
+WHERE (("t2"."age" < "t0"."age") AND ("t2"."age" IS NOT NULL)))
 ) AS result
 FROM "public"."User" AS "t0"
 ORDER BY "t0"."name" ASC

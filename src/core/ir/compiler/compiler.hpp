@@ -159,9 +159,9 @@ struct PathComparison {
     std::optional<ir::BinOpKind> written = std::nullopt;
 };
 
-// A relative path through single links kept as columns and multi-links kept in
-// their own junctions, each to a type read from its own table alone, ending on
-// a property (path/link_chain.cpp).
+// A relative path through single links kept as columns, multi-links however
+// declared and narrowed backlinks, each to a type read from its own table alone,
+// ending on a property or on the last link's objects (path/link_chain.cpp).
 struct LinkChain {
     struct Level {
         const schema::LinkDescriptor* link = nullptr;  // none: a multi-link, through `junction`
@@ -172,7 +172,16 @@ struct LinkChain {
         bool backward = false;
     };
     std::vector<Level> links;
-    const schema::PropertyDescriptor* property = nullptr;  // of the last target
+    const schema::PropertyDescriptor* property = nullptr;  // of the last target; none: the objects
+};
+
+// Where a chain's test ends: the last target's row, the property's column there
+// (none for a chain to objects), and the link properties a clause there reads,
+// as the walk of the same path would give them.
+struct LinkChainEnd {
+    ExprContext at;
+    std::optional<ir::IrExpr> column;
+    std::optional<LinkPropScope> link_props;
 };
 
 // What a walk over the schema alone reached.
@@ -432,6 +441,10 @@ public:
     ir::IrExpr type_check_bool_expr(std::string_view name, std::string_view target,
                                     const schema::TypeDescriptor& type, std::string_view alias) const;
     ir::IrExpr compile_path_type_is(const parse::Path& path, const parse::TypeExpr& type, const ExprContext& ctx);
+    // `.link is T` standing as a condition of a filter, the link a column to a
+    // type read through several tables: whether a table of T holds the row it
+    // names; none for any other test.
+    std::optional<ir::IrExpr> try_link_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx);
     // The concrete types that are or implement the type, in schema order.
     std::vector<std::string> concrete_implementors(std::string_view qualified_name) const;
     // expr/cast.cpp
@@ -521,9 +534,18 @@ public:
     ir::IrPathSelect compile_binop_over_path(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                              const parse::BinOp& binop,
                                              bool path_left, std::string_view root, bool distinct);
+    // A count of the objects a walk's last link names, read off the link's column.
+    void count_link_column(ir::IrPathSelect& walk, const parse::Path& path);
     ir::IrPathSelect compile_aggregate_over_path(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                  const parse::FunctionCall& call,
                                                  const parse::Path& path, bool distinct_arg, bool distinct);
+    // The aggregate `call` of the values of `rows` (the ids of the objects it
+    // reaches), computed where `rows` reads them, with its value over no rows.
+    ir::IrExpr aggregate_of_path_rows(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                      ir::IrPathSelect& rows, bool distinct_arg);
+    // Marks the least or greatest value of a column leading an index of the
+    // table `rows` reads alone (ir::IrFunctionCall::index_probe).
+    void mark_index_probe(ir::IrExpr& aggregate, const ir::IrPathSelect& rows);
     ir::IrPathSelect compile_expr_as_path_select_fallback(const ShapeScope& shape_scope,
                                                           const parse::SelectStmt& select, const parse::Expr& expr,
                                                           std::string_view root, bool distinct);
@@ -849,14 +871,23 @@ public:
     // links' targets; `at_end` gives the condition on the property's column
     // (none: the row of the last target is enough).
     std::optional<LinkChain> link_chain(const schema::TypeDescriptor& subject, std::span<const parse::PathStep> steps);
+    // The levels of a path whose every step is a link, a multi-link or a
+    // narrowed backlink (`property` none); none for any other path.
+    std::optional<LinkChain> link_levels(const schema::TypeDescriptor& subject, std::span<const parse::PathStep> steps);
+    // The junction of a multi-link as a chain reads it; none where the walk must.
+    std::optional<JunctionInfo> chain_junction(const schema::TypeDescriptor& owner, std::string_view link,
+                                               std::string_view target, const std::optional<std::string>& through);
     // The level of a backlink `.<link[is owner]`; none where the walk reads it otherwise.
     std::optional<LinkChain::Level> backward_level(const schema::TypeDescriptor& current, std::string_view link,
                                                    std::string_view owner_name);
     ir::IrExpr link_chain_condition(const ShapeScope& shape_scope, const LinkChain& chain, std::string_view alias,
-                                    const std::function<std::optional<ir::IrExpr>(ir::IrExpr, const ExprContext&)>& at_end);
+                                    const std::function<std::optional<ir::IrExpr>(LinkChainEnd)>& at_end);
     // A comparison over such a path that is a condition of a filter; none otherwise.
     std::optional<ir::IrExpr> try_link_chain_comparison(const parse::BinOp& binop, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_link_chain_exists(const parse::Path& path, const ExprContext& ctx);
+    // `exists (select .a.b filter …)` over such a path; none where the walk reads it.
+    std::optional<ir::IrExpr> try_link_chain_select_exists(const parse::SelectStmt& select, const parse::Path& path,
+                                                           const ExprContext& ctx);
     // Whether the path's first name is a computed element of the shape in scope.
     bool shadowed_by_shape(const ShapeScope& shape_scope, const parse::Path& path) const;
     // path/exists.cpp: `exists`.
@@ -947,7 +978,10 @@ public:
     std::vector<ir::IrSort> compile_order_by(const std::vector<parse::SortExpr>& items, ExprContext ctx,
                                              std::span<const ir::IrShapePointer> shape = {});
     // The name of the computed pointer of `shape` that the key `.n` reads the very
-    // value of (an aggregate the shape computes over the same row); none otherwise.
+    // value of (an aggregate the shape computes over the same row), or whose value
+    // the key writes again; none otherwise.
+    std::optional<std::string> shape_value_written_again(const parse::Expr& key, const ExprContext& ctx,
+                                                         std::span<const ir::IrShapePointer> shape);
     std::optional<std::string> shape_value_of(const parse::Expr& key, const ExprContext& ctx,
                                               std::span<const ir::IrShapePointer> shape);
     // read/tuple_property.cpp
@@ -1495,6 +1529,8 @@ private:
     // The comparisons that stand as conditions of the filters under way (joined
     // to them by `and` and `or` alone): unknown drops their row as false does.
     std::unordered_set<const parse::BinOp*> filter_conditions;
+    // The type tests (`x is T`) that so stand.
+    std::unordered_set<const parse::Expr::TypeIs*> filter_type_tests;
     // "alias.column" of the columns read off a row that hold a value in every
     // row (required properties and links): comparing them needs no test for a
     // missing value.

@@ -119,6 +119,34 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
     return ids;
 }
 
+// The rows of an array of the values a walk reads, each one value, to aggregate
+// where the walk reads them (`sum((select Fee filter .days > 30).amount)` as
+// `SELECT sum(amount) FROM Fee WHERE days > 30`), not in an array unnested
+// again; none where that would aggregate other rows or in another order: the walk
+// is paged or distinct, a value is a set (unnested rows) or read whole by
+// ordering (a named tuple's, the least or greatest of which is found by its
+// order), or the aggregate keeps the order of the rows (array_agg).
+std::optional<ir::IrPathSelect> rows_to_aggregate_in_place(std::string_view name, ir::IrExpr& array) {
+    if (name == "array_agg") return std::nullopt;
+    auto* from = array.get_if<ir::IrExpr::ArrayFromSelect>();
+    auto* walk = from != nullptr ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
+    if (walk == nullptr) return std::nullopt;
+    ir::IrPathSelect& rows = *walk->path;
+    const auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
+    if (read == nullptr || read->tuple_shape || rows.limit || rows.offset || rows.distinct ||
+        yields_array(read->value)) {
+        return std::nullopt;
+    }
+    if (const auto* call = read->value.get_if<ir::IrFunctionCall>(); call != nullptr && call->name == "unnest") {
+        return std::nullopt;
+    }
+    if (const auto type = infer_ir_type(read->value); type && type->find('"') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    rows.order_by.clear();
+    return std::move(rows);
+}
+
 [[noreturn, gnu::cold, gnu::noinline]] void refuse_aggregate_of_shaped_subselect(const std::string& name) {
     fail(Compiler::type_err(fmt::format(
         "{}() over a shape of a sub-select is not supported: aggregate the sub-select or a field of it", name)));
@@ -262,6 +290,14 @@ std::optional<ir::IrExpr> object_union_ids(ir::IrExpr& value) {
             objects_by_id(value);
         }
         if (value.is<ir::IrExpr::ArrayFromSelect>()) {
+            if (each_once == nullptr) {
+                if (auto rows = rows_to_aggregate_in_place(call.name, value)) {
+                    ir::IrExpr aggregate = aggregate_of_path_rows(shape_scope, call, *rows, false);
+                    rows->result = ir::IrPathResult(
+                        ir::IrPathResult::Scalar{.value = std::move(aggregate), .tuple_shape = std::nullopt});
+                    return ir::build::path_subquery(std::move(*rows));
+                }
+            }
             if (each_once != nullptr) value = distinct_set(std::move(value));
             return aggregate_over_array(*sql_name, call.name, std::move(value));
         }

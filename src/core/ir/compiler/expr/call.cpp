@@ -507,6 +507,12 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         if (marked != nullptr && (*marked)->op == parse::UnaryOpKind::Distinct && takes_set_first(call) &&
             aggregate_sql_name(effective_namespace(call.module), call.name)) {
             walk_as_set(args.front());
+            const auto* walked = (*marked)->operand.get_if<parse::Path>();
+            auto* ids = args.front().get_if<ir::IrExpr::ArrayFromSelect>();
+            auto* rows = ids != nullptr ? ids->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
+            if (walked != nullptr && rows != nullptr && is_std_call(call) && call.name == "count") {
+                count_link_column(*rows->path, *walked);
+            }
         }
         // The values a walk reads beside the rows of a call (`sum((select User
         // filter .age > 20).age + array_unpack(a))`) are rows of their own,

@@ -56,7 +56,10 @@ bool reads_missing(const ir::IrExpr& e, const std::function<bool(const ir::IrExp
     };
     if (yields_array(e)) return false;
     if (const auto* col = e.get_if<ir::IrExpr::ColumnRef>()) return col->column != "id" && !required(*col);
-    if (e.is<ir::IrExpr::Null>() || e.is<ir::IrExpr::PathSubquery>() || e.is<ir::IrExpr::Subquery>()) return true;
+    if (e.is<ir::IrExpr::Null>() || e.is<ir::IrExpr::Subquery>()) return true;
+    // A walk may reach nothing; an aggregate of what it reaches is one value all
+    // the same, where the aggregate has one over nothing (a count, a sum).
+    if (e.is<ir::IrExpr::PathSubquery>()) return ir::may_be_empty(e);
     if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) return reads_missing((*cast)->expr, required);
     if (const auto* u = e.get_if<ir::Box<ir::IrUnaryOp>>()) {
         return (*u)->op != parse::UnaryOpKind::Exists && reads_missing((*u)->operand, required);

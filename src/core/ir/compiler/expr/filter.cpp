@@ -14,12 +14,18 @@ namespace {
 // marked by an enclosing filter stay marked after it.
 class [[nodiscard]] MarkedConditions {
 public:
-    MarkedConditions(std::unordered_set<const parse::BinOp*>& marked, const parse::Expr& filter) : marked_(marked) {
+    MarkedConditions(std::unordered_set<const parse::BinOp*>& marked,
+                     std::unordered_set<const parse::Expr::TypeIs*>& marked_tests, const parse::Expr& filter)
+        : marked_(marked), marked_tests_(marked_tests) {
         // A loop, not recursion: a chain of `or` may run to hundreds of terms.
         std::vector<const parse::Expr*> todo{&filter};
         while (!todo.empty()) {
             const parse::Expr* e = todo.back();
             todo.pop_back();
+            if (const auto* test = e->get_if<parse::Expr::TypeIs>()) {
+                if (marked_tests_.insert(test).second) added_tests_.push_back(test);
+                continue;
+            }
             const auto* box = e->get_if<parse::Box<parse::BinOp>>();
             if (!box) continue;
             const parse::BinOp& b = **box;
@@ -33,19 +39,22 @@ public:
     }
     ~MarkedConditions() {
         for (const parse::BinOp* b : added_) marked_.erase(b);
+        for (const parse::Expr::TypeIs* t : added_tests_) marked_tests_.erase(t);
     }
     MarkedConditions(const MarkedConditions&) = delete;
     MarkedConditions& operator=(const MarkedConditions&) = delete;
 
 private:
     std::unordered_set<const parse::BinOp*>& marked_;
+    std::unordered_set<const parse::Expr::TypeIs*>& marked_tests_;
     std::vector<const parse::BinOp*> added_;
+    std::vector<const parse::Expr::TypeIs*> added_tests_;
 };
 
 }  // namespace
 
 ir::IrExpr Compiler::compile_filter(const parse::Expr& filter, const ExprContext& ctx) {
-    MarkedConditions marked(filter_conditions, filter);
+    MarkedConditions marked(filter_conditions, filter_type_tests, filter);
     return any_true(compile_expr_ctx(filter, ctx.clause()));
 }
 

@@ -17,10 +17,12 @@
 #include "core/ir/compiler/expr/per_element.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/compiler/path/leading_index.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
@@ -59,6 +61,19 @@ bool counts_whole_rows(const ir::IrPathSelect& path) {
     if (const auto* j = last.get_if<ir::IrPathJoin::BacklinkSingle>()) target = &j->target;
     if (const auto* j = last.get_if<ir::IrPathJoin::BacklinkMulti>()) target = &j->target;
     return target != nullptr && target->alias == object->alias;
+}
+
+// The row source under `alias` among a walk's root and the targets of its
+// single links and backlinks; null for any other.
+const ir::IrSource* walk_source(const ir::IrPathSelect& path, std::string_view alias) {
+    if (path.root.alias == alias) return &path.root;
+    for (const auto& join : path.joins) {
+        const ir::IrSource* target = nullptr;
+        if (const auto* j = join.get_if<ir::IrPathJoin::Single>()) target = &j->target;
+        if (const auto* j = join.get_if<ir::IrPathJoin::BacklinkSingle>()) target = &j->target;
+        if (target != nullptr && target->alias == alias) return target;
+    }
+    return nullptr;
 }
 
 ir::IrPathResult scalar_result(ir::IrExpr value) {
@@ -202,6 +217,28 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const ShapeScope& shape_s
                                                        const parse::FunctionCall& call,
                                                        const parse::Path& path, bool distinct_arg, bool distinct) {
     ir::IrPathSelect out = compile_path_select_with_tail(shape_scope, select, path, {}, distinct, 0, {});
+    if (is_std_call(call) && call.name == "count" && call.kwargs.empty() && !has_modifiers(select)) {
+        count_link_column(out, path);
+    }
+    ir::IrExpr value = aggregate_of_path_rows(shape_scope, call, out, distinct_arg);
+    // The values of a named tuple's property gathered into an array are that
+    // tuple's values, as the property read alone is.
+    if (is_std_call(call) && call.name == "array_agg" && !distinct_arg) {
+        if (const auto* p = property_at_path_end(parse::Expr(path), nullptr)) {
+            if (auto composite = property_composite(*p)) {
+                out.result = ir::IrPathResult(ir::IrPathResult::Scalar{
+                    .value = ir::build::cast(std::move(value), composite->first + "[]", composite->second),
+                    .tuple_shape = std::move(composite->second)});
+                return out;
+            }
+        }
+    }
+    out.result = scalar_result(std::move(value));
+    return out;
+}
+
+ir::IrExpr Compiler::aggregate_of_path_rows(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                            ir::IrPathSelect& out, bool distinct_arg) {
     std::vector<ir::IrExpr> args;
     args.push_back(path_value(out));
     if (!call.kwargs.empty()) {
@@ -227,6 +264,7 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const ShapeScope& shape_s
         }
     }
     if (distinct_arg) aggregate_distinct(aggregate, call.name);
+    mark_index_probe(aggregate, out);
     // The internal schema's assertions and enumerate take an array: that of the
     // walk's values.
     if (auto* c = aggregate.get_if<ir::IrFunctionCall>(); c != nullptr && c->schema == "_zorva" && !c->args.empty() &&
@@ -235,21 +273,54 @@ ir::IrPathSelect Compiler::compile_aggregate_over_path(const ShapeScope& shape_s
         values.push_back(std::move(c->args.front()));
         c->args.front() = ir::build::template_call("coalesce(array_agg($1), '{}')", std::move(values));
     }
-    ir::IrExpr value = aggregate_over_nothing(call.name, std::move(aggregate));
-    // The values of a named tuple's property gathered into an array are that
-    // tuple's values, as the property read alone is.
-    if (is_std_call(call) && call.name == "array_agg" && !distinct_arg) {
-        if (const auto* p = property_at_path_end(parse::Expr(path), nullptr)) {
-            if (auto composite = property_composite(*p)) {
-                out.result = ir::IrPathResult(ir::IrPathResult::Scalar{
-                    .value = ir::build::cast(std::move(value), composite->first + "[]", composite->second),
-                    .tuple_shape = std::move(composite->second)});
-                return out;
-            }
-        }
+    return aggregate_over_nothing(call.name, std::move(aggregate));
+}
+
+void Compiler::mark_index_probe(ir::IrExpr& aggregate, const ir::IrPathSelect& rows) {
+    auto* call = aggregate.get_if<ir::IrFunctionCall>();
+    if (call == nullptr || (call->name != "min" && call->name != "max") || call->schema || call->sql_template ||
+        call->args.size() != 1 || !rows.joins.empty() || rows.root.poly || !rows.poly_implementors.empty() ||
+        rows.root.table() == nullptr) {
+        return;
     }
-    out.result = scalar_result(std::move(value));
-    return out;
+    const auto* column = call->args.front().get_if<ir::IrExpr::ColumnRef>();
+    const std::string* type_name = rows.root.row_kind.objects();
+    if (column == nullptr || column->alias != rows.root.alias || type_name == nullptr) return;
+    const schema::TypeDescriptor& type = resolve_type(*type_name);
+    const schema::PropertyDescriptor* property = resolve_property(type, column->column);
+    call->index_probe = property != nullptr && property_leads_index(type, *property);
+}
+
+// The objects a walk's last single link names are counted by the link's
+// column: the link names an object whenever it is set, the database keeping it
+// so (a foreign key, or the deletion triggers of a link to a type read through
+// several tables), so that the target's rows, which a type read through several
+// tables gives as their union, need not be read.
+void Compiler::count_link_column(ir::IrPathSelect& walk, const parse::Path& path) {
+    if (reading_writes() || walk.joins.empty() || !walk.order_by.empty() || walk.offset || walk.limit ||
+        path.steps.empty() || !std::holds_alternative<parse::PathStep::Name>(path.steps.back().node)) {
+        return;
+    }
+    const auto* last = walk.joins.back().get_if<ir::IrPathJoin::Single>();
+    if (last == nullptr) return;
+    // The walk reads its last target's id alone: as an object, or as the ids
+    // a set of its objects is read by.
+    const auto* object = walk.result.get_if<ir::IrPathResult::Object>();
+    const auto* scalar = walk.result.get_if<ir::IrPathResult::Scalar>();
+    const auto* id = scalar != nullptr ? scalar->value.get_if<ir::IrExpr::ColumnRef>() : nullptr;
+    const bool reads_id = object != nullptr ? object->alias == last->target.alias
+                                            : id != nullptr && id->alias == last->target.alias && id->column == "id";
+    const auto name = schema::link_of_column(last->fk_col);
+    const ir::IrSource* owner = reads_id && name ? walk_source(walk, last->source_alias) : nullptr;
+    if (owner == nullptr || owner->table() == nullptr) return;
+    const auto type = unless_failed([&] { return &resolve_type(owner->row_kind.object_type_name()); });
+    const schema::LinkDescriptor* link = type ? resolve_link(**type, *name) : nullptr;
+    if (link == nullptr || link->through) return;
+    const schema::EffectiveDeletePolicy policy = schema::effective_delete_policy(link->on_delete);
+    if (policy.deferred || policy.target_action == schema::DeleteAction::DeferredRestrict) return;
+    ir::IrExpr column = ir::build::uuid_col(last->source_alias, last->fk_col);
+    walk.joins.pop_back();
+    walk.result = scalar_result(std::move(column));
 }
 
 ir::IrPathSelect Compiler::compile_expr_as_path_select_fallback(const ShapeScope& shape_scope,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/left_spine.hpp"
+#include "core/ir/aggregate_value.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
@@ -201,6 +202,9 @@ bool reaches_several(const ir::IrPathSelect& walk) {
     const auto* limit = walk.limit ? walk.limit->get_if<ir::IrLiteral>() : nullptr;
     const auto* n = limit != nullptr ? std::get_if<std::int64_t>(&limit->value) : nullptr;
     if (n != nullptr && *n <= 1) return false;
+    // An aggregate of the rows it reaches is one row, however many they are.
+    const auto* read = walk.result.get_if<ir::IrPathResult::Scalar>();
+    if (read != nullptr && !walk.offset && !walk.limit && ir::is_aggregate_value(read->value)) return false;
     return std::ranges::any_of(walk.joins, [](const ir::IrPathJoin& join) {
         return !join.is<ir::IrPathJoin::Single>();
     });

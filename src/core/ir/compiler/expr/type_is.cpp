@@ -9,6 +9,7 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/schema/descriptors.hpp"
+#include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
 
 namespace zorva::compiler {
@@ -49,11 +50,50 @@ std::vector<std::string> Compiler::concrete_implementors(std::string_view qualif
 
 ir::IrExpr Compiler::compile_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx) {
     const ShapeScope& shape_scope = *ctx.shape;
+    if (auto held = try_link_type_is(type_is, ctx)) return std::move(*held);
     if (!ctx.is_free()) return compile_type_is_inner(shape_scope, *type_is.expr, type_is.ty, *ctx.subject_type,
                                                      ctx.alias, false);
     const auto* path = type_is.expr->get_if<parse::Path>();
     if (!path) fail(type_err("'is' type check is not valid in free SELECT context"));
     return compile_path_type_is(*path, type_is.ty, ctx);
+}
+
+// A filter drops the row whose link names no object as it drops the row whose
+// object is of another type: the test is whether one of T's tables holds the
+// row the link's column names, which PostgreSQL runs as one semi-join, where
+// the type column of the object read through every table was read per row.
+std::optional<ir::IrExpr> Compiler::try_link_type_is(const parse::Expr::TypeIs& type_is, const ExprContext& ctx) {
+    if (ctx.is_free() || !filter_type_tests.contains(&type_is) || reading_writes()) return std::nullopt;
+    const auto* path = type_is.expr->get_if<parse::Path>();
+    const auto* step = path && path->partial && path->steps.size() == 1
+                           ? std::get_if<parse::PathStep::Name>(&path->steps.front().node)
+                           : nullptr;
+    if (!step || shadowed_by_shape(*ctx.shape, *path) || resolve_property(*ctx.subject_type, step->name)) {
+        return std::nullopt;
+    }
+    const schema::LinkDescriptor* link = resolve_link(*ctx.subject_type, step->name);
+    if (!link || link->through) return std::nullopt;
+    const schema::TypeDescriptor& target = resolve_type(link->target);
+    if (!target.abstract_ && !has_subtypes(target)) return std::nullopt;
+    const auto* named = std::get_if<parse::TypeExpr::Named>(&type_is.ty.node);
+    if (!named) return std::nullopt;
+    const schema::TypeDescriptor& tested =
+        resolve_type(schema::qualified_name(named->module.value_or(ctx.subject_type->module), named->name));
+    const std::vector<std::string> qualifying = concrete_implementors(schema::qualified_name(tested));
+    const ir::IrExpr key = ir::build::uuid_col(std::string(ctx.alias), schema::link_column(link->name));
+    std::optional<ir::IrExpr> out;
+    for (const auto& implementor : find_poly_implementors(schema::qualified_name(target))) {
+        if (std::ranges::find(qualifying, implementor.type_name) == qualifying.end()) continue;
+        const schema::TypeDescriptor& holder = resolve_type(implementor.type_name);
+        std::string a = fresh_alias();
+        ir::IrExpr held = ir::build::unary(
+            ir::UnaryOpKind::Exists,
+            ir::build::subquery(ir::IrSelect::schema_bound(
+                ir::build::source(implementor.type_name, holder.table, a), {},
+                ir::build::eq(ir::build::uuid_col(a, "id"), key))));
+        out = out ? ir::build::bin(std::move(*out), ir::BinOpKind::Or, std::move(held)) : std::move(held);
+    }
+    return out ? std::move(*out) : ir::build::boolean(false);
 }
 
 ir::IrExpr Compiler::compile_type_is_set(const parse::Expr& operand, const parse::TypeExpr& type,

@@ -196,9 +196,8 @@ std::optional<ir::IrExpr> Compiler::tail_condition(const ShapeScope& shape_scope
     // In the test's filter, a null is a row not found: the path through
     // single links may be a test of its own.
     if (auto chain = link_chain(owner, rest)) {
-        return link_chain_condition(shape_scope, *chain, n,
-                                    [&](ir::IrExpr column, const ExprContext&) -> std::optional<ir::IrExpr> {
-            return apply_comparison(std::move(column), std::move(comparison));
+        return link_chain_condition(shape_scope, *chain, n, [&](LinkChainEnd end) -> std::optional<ir::IrExpr> {
+            return apply_comparison(std::move(*end.column), std::move(comparison));
         });
     }
     parse::Path relative;

@@ -175,6 +175,8 @@ std::optional<ir::IrExpr> Compiler::try_object_branches(const parse::Expr& opera
     const auto* select = statement.get_if<parse::SelectStmt>();
     const auto* path = select ? select->result.get_if<parse::Path>() : nullptr;
     if (ctx.is_free() || !path || !path->partial) return compile_subquery_exists(shape_scope, statement);
+    // Through links alone, the test starts from the current row's columns.
+    if (auto chain = try_link_chain_select_exists(*select, *path, ctx)) return std::move(*chain);
     // Held off the stack: this frame is one of every level of nesting.
     auto walk = std::make_unique<parse::SelectStmt>();
     parse::Path absolute = parse::Path::absolute(schema::qualified_name(*ctx.subject_type));

@@ -17,10 +17,12 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/path/link_target.hpp"
+#include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/schema_index.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
+#include "core/schema/through_links.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -59,13 +61,28 @@ std::optional<LinkChain> Compiler::link_chain(const schema::TypeDescriptor& subj
                                               std::span<const parse::PathStep> steps) {
     // The links and objects a statement wrote are not in the tables yet.
     if (steps.size() < 2 || reading_writes()) return std::nullopt;
+    std::optional<LinkChain> chain = link_levels(subject, steps.first(steps.size() - 1));
+    if (!chain) return std::nullopt;
+    const schema::TypeDescriptor& current = *chain->links.back().target;
+    const auto* last = std::get_if<parse::PathStep::Name>(&steps.back().node);
+    if (!last) return std::nullopt;
+    chain->property = resolve_property(current, last->name);
+    if (!chain->property || tuple_valued(*chain->property)) return std::nullopt;
+    // `.link.id` is the link's own column already.
+    if (steps.size() == 2 && chain->property->name == "id") return std::nullopt;
+    return chain;
+}
+
+std::optional<LinkChain> Compiler::link_levels(const schema::TypeDescriptor& subject,
+                                               std::span<const parse::PathStep> steps) {
+    if (steps.empty() || reading_writes()) return std::nullopt;
     LinkChain chain;
     const schema::TypeDescriptor* current = &subject;
     const SchemaIndex& index = schema_index(schema);
-    for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
         if (const auto* back = std::get_if<parse::PathStep::Backlink>(&steps[i].node)) {
-            // `.<wishlist[is Member]`, the owner named, then more steps.
-            const auto* is = i + 2 < steps.size() ? std::get_if<parse::PathStep::TypeIntersection>(&steps[i + 1].node)
+            // `.<wishlist[is Member]`, the owner named.
+            const auto* is = i + 1 < steps.size() ? std::get_if<parse::PathStep::TypeIntersection>(&steps[i + 1].node)
                                                   : nullptr;
             auto level = is ? backward_level(*current, back->name, is->type.qualified_name()) : std::nullopt;
             if (!level) return std::nullopt;
@@ -83,16 +100,8 @@ std::optional<LinkChain> Compiler::link_chain(const schema::TypeDescriptor& subj
             level.link = link;
             target_name = link->target;
         } else if (const schema::MultiLinkDescriptor* m = resolve_multilink(*current, step->name)) {
-            // Only a junction of the owner's own, as the table holds it.
-            if (m->through || has_subtypes(*current)) return std::nullopt;
-            auto own = std::get<ir::IrSource::Table>(owner_junction(*current, m->name, nullptr));
-            level.junction = JunctionInfo{.table = own.name,
-                                          .module = own.module,
-                                          .source_col = "source",
-                                          .target_col = "target",
-                                          .through = nullptr,
-                                          .rows = own,
-                                          .link = m->name};
+            level.junction = chain_junction(*current, m->name, m->target, m->through);
+            if (!level.junction) return std::nullopt;
             target_name = m->target;
         } else {
             return std::nullopt;
@@ -106,13 +115,25 @@ std::optional<LinkChain> Compiler::link_chain(const schema::TypeDescriptor& subj
         chain.links.push_back(std::move(level));
         current = &target;
     }
-    const auto* last = std::get_if<parse::PathStep::Name>(&steps.back().node);
-    if (!last) return std::nullopt;
-    chain.property = resolve_property(*current, last->name);
-    if (!chain.property || tuple_valued(*chain.property)) return std::nullopt;
-    // `.link.id` is the link's own column already.
-    if (steps.size() == 2 && chain.property->name == "id") return std::nullopt;
     return chain;
+}
+
+std::optional<JunctionInfo> Compiler::chain_junction(const schema::TypeDescriptor& owner, std::string_view link,
+                                                     std::string_view target,
+                                                     const std::optional<std::string>& through) {
+    // However the link is declared, its pairs are rows of one table (or of its
+    // owner's and subtypes' tables) with a column for each side, which the
+    // test reads by either; a through type that names neither side is left to
+    // the walk, which says so.
+    if (through) {
+        const auto x = unless_failed([&] { return &resolve_type(*through); });
+        if (!x) return std::nullopt;
+        if (!(*x)->junction) {
+            const schema::ThroughLinks sides = schema::through_links(**x, schema::qualified_name(owner), target);
+            if (sides.owner == nullptr || sides.target == nullptr) return std::nullopt;
+        }
+    }
+    return junction_info_for(owner, link, target, through);
 }
 
 std::optional<LinkChain::Level> Compiler::backward_level(const schema::TypeDescriptor& current, std::string_view link,
@@ -131,16 +152,13 @@ std::optional<LinkChain::Level> Compiler::backward_level(const schema::TypeDescr
         return level;
     }
     const schema::MultiLinkDescriptor* m = backlink_multilink(**owner, link, current_name);
-    if (m->through || has_subtypes(**owner)) return std::nullopt;
-    auto own = std::get<ir::IrSource::Table>(owner_junction(**owner, m->name, nullptr));
-    level.junction = JunctionInfo{
-        .table = own.name, .module = own.module, .source_col = "source", .target_col = "target", .through = nullptr,
-        .rows = own, .link = m->name};
+    level.junction = chain_junction(**owner, m->name, m->target, m->through);
+    if (!level.junction) return std::nullopt;
     return level;
 }
 
 ir::IrExpr Compiler::link_chain_condition(const ShapeScope& shape_scope, const LinkChain& chain, std::string_view alias,
-                                          const std::function<std::optional<ir::IrExpr>(ir::IrExpr, const ExprContext&)>& at_end) {
+                                          const std::function<std::optional<ir::IrExpr>(LinkChainEnd)>& at_end) {
     // A link's target whose junction comes next is read for its id alone, which
     // the link's column holds already: `.book.tags.name` reads the junction rows
     // whose source is the loan's `book_id`.
@@ -170,9 +188,19 @@ ir::IrExpr Compiler::link_chain_condition(const ShapeScope& shape_scope, const L
             ir::UnaryOpKind::Exists,
             ir::build::subquery(ir::IrSelect::schema_bound(std::move(source), {}, std::move(filter)))));
     };
-    const schema::TypeDescriptor& last = *chain.links.back().target;
-    std::optional<ir::IrExpr> condition = at_end(ir::build::col(targets.back(), chain.property->name, chain.property->pg_type),
-                                  ExprContext::bound(last, targets.back(), shape_scope));
+    LinkChainEnd end{.at = ExprContext::bound(*chain.links.back().target, targets.back(), shape_scope),
+                     .column = std::nullopt, .link_props = std::nullopt};
+    if (chain.property) end.column = ir::build::col(targets.back(), chain.property->name, chain.property->pg_type);
+    // The walk reads the link properties of the last multi-link it went forward
+    // through, whatever single links and backlinks come after it.
+    for (std::size_t i = 0; i < n; ++i) {
+        const LinkChain::Level& level = chain.links[i];
+        if (!level.junction || level.backward) continue;
+        end.link_props = level.junction->through
+                             ? LinkPropScope{std::pair{schema::qualified_name(*level.junction->through), junctions[i]}}
+                             : LinkPropScope{};
+    }
+    std::optional<ir::IrExpr> condition = at_end(std::move(end));
     for (std::size_t i = n; i-- > 0;) {
         if (skipped[i]) continue;
         const LinkChain::Level& level = chain.links[i];
@@ -217,21 +245,23 @@ std::optional<ir::IrExpr> Compiler::try_link_chain_comparison(const parse::BinOp
         swapped = true;
     }
     if (!chain) return std::nullopt;
-    // Through a backlink, a test that no value meets keeps its form (the values
-    // compared as a set).
+    // Through a backlink, or a multi-link declared with a through type or read
+    // with its owner's subtypes, a test that no value meets keeps its form (the
+    // values compared as a set, where `!=` holds when no value is equal).
     const bool no_value_meets = b.op == BinOpKind::Ne || b.op == BinOpKind::NotIn || b.op == BinOpKind::NotLike ||
                                 b.op == BinOpKind::NotIlike;
-    if (no_value_meets && std::ranges::any_of(chain->links, [](const LinkChain::Level& l) { return l.backward; })) {
-        return std::nullopt;
-    }
+    const auto read_as_set = [](const LinkChain::Level& l) {
+        return l.backward || (l.junction && (l.junction->through != nullptr ||
+                                             !std::holds_alternative<ir::IrSource::Table>(l.junction->rows)));
+    };
+    if (no_value_meets && std::ranges::any_of(chain->links, read_as_set)) return std::nullopt;
     const parse::BinOp equal{b.left, BinOpKind::Eq, b.right};
     const parse::BinOp& compared = swapped && b.op == BinOpKind::In ? equal : b;
     ir::IrExpr value = compile_comparison_value(swapped ? b.left : b.right, compared.op, ctx);
-    return link_chain_condition(*ctx.shape, *chain, ctx.alias,
-                                [&](ir::IrExpr column, const ExprContext& end) -> std::optional<ir::IrExpr> {
-        ir::IrExpr left = swapped ? std::move(value) : std::move(column);
-        ir::IrExpr right = swapped ? std::move(column) : std::move(value);
-        compile_binop_operands(compared, left, right, end);
+    return link_chain_condition(*ctx.shape, *chain, ctx.alias, [&](LinkChainEnd end) -> std::optional<ir::IrExpr> {
+        ir::IrExpr left = swapped ? std::move(value) : std::move(*end.column);
+        ir::IrExpr right = swapped ? std::move(*end.column) : std::move(value);
+        compile_binop_operands(compared, left, right, end.at);
         return left;
     });
 }
@@ -242,11 +272,30 @@ std::optional<ir::IrExpr> Compiler::try_link_chain_exists(const parse::Path& pat
     if (!chain) return std::nullopt;
     // A required property is there whenever its row is.
     const bool required = !chain->property->nullable;
-    return link_chain_condition(*ctx.shape, *chain, ctx.alias,
-                                [&](ir::IrExpr column, const ExprContext&) -> std::optional<ir::IrExpr> {
-                                    if (required) return std::nullopt;
-                                    return ir_is_not_null(std::move(column));
-                                });
+    return link_chain_condition(*ctx.shape, *chain, ctx.alias, [&](LinkChainEnd end) -> std::optional<ir::IrExpr> {
+        if (required) return std::nullopt;
+        return ir_is_not_null(std::move(*end.column));
+    });
+}
+
+std::optional<ir::IrExpr> Compiler::try_link_chain_select_exists(const parse::SelectStmt& select, const parse::Path& path,
+                                                                 const ExprContext& ctx) {
+    // A row is there whatever the ordering; paging may leave none.
+    if (ctx.is_free() || !path.partial || select.offset || select.limit || select.lock ||
+        shadowed_by_shape(*ctx.shape, path)) {
+        return std::nullopt;
+    }
+    std::optional<LinkChain> chain = link_levels(*ctx.subject_type, path.steps);
+    if (!chain) return std::nullopt;
+    parse::SelectStmt clauses;
+    clauses.filter = select.filter;
+    // The filter reads the last object as the walk's trailing clauses do.
+    return link_chain_condition(*ctx.shape, *chain, ctx.alias, [&](LinkChainEnd end) -> std::optional<ir::IrExpr> {
+        if (!clauses.filter) return std::nullopt;
+        std::optional<Pushed<LinkPropScope>> scope;
+        if (end.link_props) scope.emplace(link_prop_scopes, *end.link_props);
+        return compile_path_modifiers(*ctx.shape, clauses, *end.at.subject_type, end.at.alias).filter;
+    });
 }
 
 bool Compiler::shadowed_by_shape(const ShapeScope& shape_scope, const parse::Path& path) const {

@@ -11,6 +11,12 @@ namespace zorva::compiler {
 bool link_names_target_rows(const schema::SchemaDescriptor& schema, const schema::LinkDescriptor& link,
                             const schema::TypeDescriptor& target);
 
+// Every row of the multi-link's own table names a row of its target's table: the
+// table's target column has a foreign key checked at once (not deferred to the
+// commit), and the target is one table.
+bool multilink_names_target_rows(const schema::SchemaDescriptor& schema, const schema::MultiLinkDescriptor& link,
+                                 const schema::TypeDescriptor& target);
+
 // The link's column is the first of an index of its owner's table (a declared
 // index over all its rows, or the unique one of an exclusive link).
 bool link_column_indexed(const schema::TypeDescriptor& owner, const schema::LinkDescriptor& link);

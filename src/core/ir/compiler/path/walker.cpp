@@ -38,6 +38,20 @@ bool junction_names_owner_rows(const schema::TypeDescriptor& owner, const Juncti
            std::holds_alternative<ir::IrSource::Table>(info.rows) && info.source_col == "source";
 }
 
+// The multi-link's own table (a plain link's, or that of a link through a
+// junction type), read as it is: its target column names a row of the target's
+// table, with a foreign key checked at once.
+bool junction_names_target_rows(const schema::SchemaDescriptor& schema, const schema::MultiLinkDescriptor& link,
+                                const schema::TypeDescriptor& target, const ir::IrMultiLinkJoin& join) {
+    if (!multilink_names_target_rows(schema, link, target)) return false;
+    if (const auto* standard = join.get_if<ir::IrMultiLinkJoin::Standard>()) {
+        return std::holds_alternative<ir::IrSource::Table>(standard->junction);
+    }
+    const auto* through = join.get_if<ir::IrMultiLinkJoin::Through>();
+    return through != nullptr && std::holds_alternative<ir::IrSource::Table>(through->junction) &&
+           through->source_col == "source" && through->target_col == "target";
+}
+
 }  // namespace
 
 // Out of the anonymous namespace: a friend of Compiler, whose state it walks with.
@@ -176,8 +190,8 @@ private:
         ir::IrSource owner_source = object_source(*owner, o);
         if (const auto* l = c_.resolve_link(*owner, link)) {
             if (!l->through) {
-                joins_.push_back(
-                    ir::IrPathJoin::BacklinkSingle{alias_, schema::link_column(link), std::move(owner_source)});
+                joins_.push_back(ir::IrPathJoin::BacklinkSingle{alias_, schema::link_column(link), std::move(owner_source),
+                                                                link_column_indexed(*owner, *l)});
             } else {
                 std::string j = c_.fresh_alias();
                 JunctionInfo info = c_.junction_info_for(*owner, link, l->target, l->through);
@@ -250,7 +264,8 @@ private:
                 ir::IrMultiLinkJoin join = c_.build_multilink_join(*current_, name, l->target, l->through, &target_source);
                 std::string j = c_.fresh_alias();
                 link_props_ = LinkPropScope{std::pair{*l->through, j}};
-                joins_.push_back(ir::IrPathJoin::Multi{alias_, std::move(j), std::move(join), std::move(target_source)});
+                joins_.push_back(ir::IrPathJoin::Multi{alias_, std::move(j), std::move(join), std::move(target_source),
+                                                       false, false});
             }
             return move_to(target, std::move(a), last);
         }
@@ -261,7 +276,9 @@ private:
             ir::IrSource target_source = object_source(target, a);
             ir::IrMultiLinkJoin join = c_.build_multilink_join(*current_, name, m->target, m->through, &target_source);
             link_props_ = m->through ? LinkPropScope{std::pair{*m->through, j}} : LinkPropScope{};
-            joins_.push_back(ir::IrPathJoin::Multi{alias_, std::move(j), std::move(join), std::move(target_source)});
+            const bool present = junction_names_target_rows(c_.schema, *m, target, join);
+            joins_.push_back(ir::IrPathJoin::Multi{alias_, std::move(j), std::move(join), std::move(target_source),
+                                                   present, false});
             return move_to(target, std::move(a), last);
         }
         if (const auto computed = c_.resolve_computed(*current_, name)) {

@@ -15,6 +15,7 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/written_reads.hpp"
 #include "core/parse/ast_debug.hpp"
 #include "core/schema/descriptors.hpp"
@@ -317,10 +318,15 @@ std::optional<ir::IrExpr> Compiler::try_group_key_join(const ShapeScope& shape_s
                             [](const LinkChain::Level& level) { return level.link == nullptr || level.backward; })) {
         return std::nullopt;
     }
-    // A key of an enum, an array or another type of the schema's own keeps
-    // the form (and the result shape) it has read through the path.
+    // A key of a built-in scalar type or of an enum, whose column reads as the
+    // enum as the path's value does; one of an array, a tuple or a scalar type the
+    // schema declares keeps the form (and the result shape) it has read through
+    // the path.
     const schema::PropertyDescriptor& property = *chain->property;
-    if (property.pg_type.starts_with('"') || property.pg_type.ends_with("[]")) return std::nullopt;
+    if (property.pg_type.ends_with("[]") || property.tuple_members || property_composite(property)) return std::nullopt;
+    if (property.pg_type.starts_with('"') && resolve_enum(pg_type_to_vexl(property.pg_type)) == nullptr) {
+        return std::nullopt;
+    }
     std::string owner = source.alias;
     for (const LinkChain::Level& level : chain->links) {
         std::string column = schema::link_column(level.link->name);

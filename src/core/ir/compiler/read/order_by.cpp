@@ -51,13 +51,16 @@ bool is_required_column_of_link_target(const ir::IrExpr& key, const schema::Sche
     return column != nullptr && at && is_required_property(schema.types[*at], column->column, column->pg_type);
 }
 
-// An aggregate of the set a path or a sub-select reads: one value, the same in a
-// shape as in a clause (where an operator over a path may read otherwise).
+// An aggregate of the set a path or a sub-select reads (each value once or not):
+// one value, the same in a shape as in a clause (where an operator over a path may read otherwise).
 bool is_one_value_aggregate(const parse::Expr& e) {
     const auto* call = e.get_if<parse::FunctionCall>();
     if (call == nullptr || call->args.size() != 1 || !call->kwargs.empty() || call->name == "array_agg") return false;
-    const parse::Expr& set = call->args.front();
-    return (set.is<parse::Path>() || set.is<parse::Expr::SubQuery>()) &&
+    const parse::Expr* set = &call->args.front();
+    if (const auto* u = set->get_if<parse::Box<parse::UnaryOp>>(); u != nullptr && (*u)->op == parse::UnaryOpKind::Distinct) {
+        set = &(*u)->operand;
+    }
+    return (set->is<parse::Path>() || set->is<parse::Expr::SubQuery>()) &&
            aggregate_sql_name(effective_namespace(call->module), call->name).has_value();
 }
 
@@ -76,8 +79,9 @@ std::string_view pointer_name(const ir::IrShapePointer& p) {
 
 std::optional<std::string> Compiler::shape_value_of(const parse::Expr& key, const ExprContext& ctx,
                                                     std::span<const ir::IrShapePointer> shape) {
+    if (ctx.is_free() || shape.empty()) return std::nullopt;
     const std::string* n = relative_name(key);
-    if (n == nullptr || ctx.is_free() || shape.empty()) return std::nullopt;
+    if (n == nullptr) return shape_value_written_again(key, ctx, shape);
     const schema::TypeDescriptor& subject = *ctx.subject_type;
     // `.n` reads what it names in this order: a property, a link, a computed
     // pointer of the type, a multi-link, then a computed element of the shape.
@@ -102,6 +106,32 @@ std::optional<std::string> Compiler::shape_value_of(const parse::Expr& key, cons
     }
     if (!is_one_value_aggregate(stored ? *stored : *given.front())) return std::nullopt;
     // One pointer of the name, a computed one.
+    const auto named = [&](const ir::IrShapePointer& p) { return pointer_name(p) == *n; };
+    const auto at = std::ranges::find_if(shape, named);
+    if (at == shape.end() || !at->is<ir::IrComputedPointer>() || std::ranges::count_if(shape, named) != 1) {
+        return std::nullopt;
+    }
+    return *n;
+}
+
+// `{ n := count(…) } order by count(…)`: the key written as the value of one
+// computed element of the shape is that element's value.
+std::optional<std::string> Compiler::shape_value_written_again(const parse::Expr& key, const ExprContext& ctx,
+                                                               std::span<const ir::IrShapePointer> shape) {
+    if (!is_one_value_aggregate(key)) return std::nullopt;
+    const std::string* n = nullptr;
+    for (const auto& e : ctx.shape->declared_shape) {
+        const std::string* own = single_step_name(e.path);
+        if (own == nullptr || !e.compexpr || *e.compexpr != key) continue;
+        if (n != nullptr) return std::nullopt;
+        n = own;
+    }
+    if (n == nullptr) return std::nullopt;
+    // The name is given that value alone, by one computed pointer.
+    for (const auto& e : ctx.shape->declared_shape) {
+        const std::string* own = single_step_name(e.path);
+        if (own != nullptr && *own == *n && (!e.compexpr || *e.compexpr != key)) return std::nullopt;
+    }
     const auto named = [&](const ir::IrShapePointer& p) { return pointer_name(p) == *n; };
     const auto at = std::ranges::find_if(shape, named);
     if (at == shape.end() || !at->is<ir::IrComputedPointer>() || std::ranges::count_if(shape, named) != 1) {

@@ -7,6 +7,7 @@
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
+#include "core/ir/compiler/path/link_target.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/read/conditional.hpp"
@@ -152,6 +153,10 @@ ir::IrShapePointer Compiler::compile_single_link_pointer(const ShapeScope& shape
     }
     ir::IrSelect subquery = link_target_select(target, std::move(source), std::move(shape));
     subquery.filter = and_conditions(std::move(narrowed));
+    // Rows of subtypes hold links of their own declaring.
+    subquery.keyed_row_present = target_row_always_present(schema, link, target) &&
+                                 !poly_fanout_for(schema::qualified_name(type)) &&
+                                 !poly_fanout_for(schema::qualified_name(target));
     return ir::IrSingleLinkPointer{.alias = name, .correlation = std::move(correlation),
                                    .subquery = std::move(subquery), .link_properties = std::move(link_props),
                                    .marker_offset = element.marker_offset};

@@ -4,8 +4,8 @@
 // (`coalesce(sum(…), 0)`). A select of such a value and no grouping gives one row.
 #include "core/ir/ir.hpp"
 
-namespace zorva::sql {
+namespace zorva::ir {
 
-bool is_aggregate_value(const ir::IrExpr& value);
+bool is_aggregate_value(const IrExpr& value);
 
-}  // namespace zorva::sql
+}  // namespace zorva::ir

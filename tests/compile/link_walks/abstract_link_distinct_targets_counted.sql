@@ -1,0 +1,12 @@
+SELECT (
+    'default::Customer'::text,
+    "t0"."id"::uuid,
+    "t0"."email"::text,
+    "_value0"."v"
+) AS result
+FROM "public"."Customer" AS "t0"
+CROSS JOIN LATERAL (SELECT (SELECT count(DISTINCT "t2"."receiver_id")
+FROM "public"."Shipment" AS "t2"
+WHERE ("t2"."sender_id" = "t0"."id")) AS "v" OFFSET 0) AS "_value0"
+WHERE ("t0"."city" = ($1)::text)
+ORDER BY ("_value0"."v") DESC NULLS LAST, "t0"."email" ASC

@@ -1,0 +1,14 @@
+SELECT (
+    'default::Depot'::text,
+    "t0"."id"::uuid,
+    "t0"."code"::text
+) AS result
+FROM "public"."Depot" AS "t0"
+WHERE EXISTS((SELECT 1
+FROM "public"."Route" AS "t1"
+WHERE (("t1"."base_id" = "t0"."id") AND EXISTS((SELECT 1
+FROM "public"."Visit" AS "t2"
+WHERE (("t2"."route_id" = "t1"."id") AND EXISTS((SELECT 1
+FROM "public"."Depot" AS "t3"
+WHERE (("t3"."id" = "t2"."depot_id") AND ("t3"."code" = ($1)::text))))))))))
+ORDER BY "t0"."code" ASC

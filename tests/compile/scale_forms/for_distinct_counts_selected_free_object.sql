@@ -1,0 +1,21 @@
+SELECT "_body".result
+FROM (
+    SELECT "v" FROM (
+    SELECT ROW(v) AS result, v FROM (SELECT DISTINCT "t0"."country" AS v
+    FROM "public"."Author" AS "t0"
+WHERE ("t0"."country" IS NOT NULL)) AS _scalar
+    ) AS _src
+    WHERE "v" IS DISTINCT FROM NULL
+) AS "_for_c"
+LEFT JOIN (SELECT "t2"."country" AS "k", count(*) AS "v"
+FROM "public"."Book" AS "t1"
+JOIN "public"."Author" AS "t2" ON ("t2"."id" = "t1"."author_id")
+GROUP BY 1) AS "_count1" ON "_count1"."k" = "_for_c"."v"
+LEFT JOIN (SELECT "t5"."country" AS "k", count(*) AS "v"
+FROM "public"."Loan" AS "t3"
+JOIN "public"."Book" AS "t4" ON ("t4"."id" = "t3"."book_id")
+JOIN "public"."Author" AS "t5" ON ("t5"."id" = "t4"."author_id")
+GROUP BY 1) AS "_count2" ON "_count2"."k" = "_for_c"."v"
+CROSS JOIN LATERAL (
+    SELECT ROW("_f0", "_f1", "_f2") AS result, "_f0" AS "country", "_f1" AS "books", "_f2" AS "loans" FROM (SELECT "_for_c"."v" AS "_f0", (coalesce("_count1"."v", 0)) AS "_f1", (coalesce("_count2"."v", 0)) AS "_f2" OFFSET 0) AS _obj
+) AS "_body"
