@@ -97,6 +97,15 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select(const ShapeScope& shape_s
         const auto* first = path != nullptr ? std::get_if<parse::PathStep::Name>(&path->steps.front().node) : nullptr;
         return first != nullptr && first->name == root;
     };
+    // `?=` and `?!=` of two walks: an element that leads to no value adds no
+    // answer, which the combinations of the walks' elements tell apart from a
+    // missing value compared.
+    if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>();
+        b != nullptr && ((*b)->op == BinOpKind::CoalesceEq || (*b)->op == BinOpKind::CoalesceNe)) {
+        if (auto combinations = try_expr_per_root_combination(shape_scope, select, expr, root, distinct)) {
+            return std::move(*combinations);
+        }
+    }
     if (auto per_element = try_expr_per_root_element(shape_scope, select, expr, root, distinct)) {
         return std::move(*per_element);
     }
