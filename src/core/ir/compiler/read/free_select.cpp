@@ -13,6 +13,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
@@ -330,7 +331,10 @@ void Compiler::check_union_value_types(std::span<const ir::IrExpr* const> values
 }
 
 ir::IrExpr Compiler::compile_free_filter(const ShapeScope& shape_scope, const parse::Expr& filter) {
-    const auto root = find_path_root_in_expr(filter);
+    // A filter that is one aggregate or quantifier (`all(User.age > 20)`) is
+    // one value over every row its argument reads, not a test of each object.
+    const auto* call = filter.get_if<parse::FunctionCall>();
+    const auto root = call != nullptr && takes_set_first(*call) ? std::nullopt : find_path_root_in_expr(filter);
     if (!root) return compile_expr_ctx(filter, ExprContext::free(shape_scope));
     const schema::TypeDescriptor& type = resolve_path_root(*root);
     ir::IrSource::From rows = row_source_from(*root, type);
