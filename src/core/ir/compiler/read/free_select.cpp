@@ -23,6 +23,29 @@
 namespace zorva::compiler {
 namespace {
 
+// A filter that is, or compares, the rows of a set-returning call (which a
+// WHERE clause does not take) as the one test it stands for: some row passes;
+// for `!=` and `?!=`, no row is equal.
+std::optional<parse::Expr> rows_condition_quantified(const parse::Expr& filter) {
+    if (!holds_row_call(filter)) return std::nullopt;
+    const auto any_of = [](parse::Expr predicate) {
+        return parse::Expr(parse::FunctionCall{.module = std::nullopt, .name = "any", .args = {std::move(predicate)},
+                                               .kwargs = {}});
+    };
+    const auto* b = filter.get_if<parse::Box<parse::BinOp>>();
+    const parse::BinOpKind op = b != nullptr ? (*b)->op : parse::BinOpKind::And;
+    if (op == parse::BinOpKind::Ne || op == parse::BinOpKind::CoalesceNe) {
+        parse::BinOp equal = **b;
+        equal.op = op == parse::BinOpKind::Ne ? parse::BinOpKind::Eq : parse::BinOpKind::CoalesceEq;
+        return parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Not, any_of(parse::Expr(std::move(equal)))});
+    }
+    const bool compares = op == parse::BinOpKind::Eq || op == parse::BinOpKind::CoalesceEq || op == parse::BinOpKind::Lt ||
+                          op == parse::BinOpKind::Le || op == parse::BinOpKind::Gt || op == parse::BinOpKind::Ge;
+    if (b != nullptr && !compares) return std::nullopt;
+    if (b == nullptr && !filter.is<parse::FunctionCall>() && !filter.is<parse::Box<parse::IfElse>>()) return std::nullopt;
+    return any_of(filter);
+}
+
 bool is_free_object(const parse::Expr& e) {
     const auto* shape = e.get_if<parse::Box<parse::ShapeExpr>>();
     return shape != nullptr && !(*shape)->expr;
@@ -260,9 +283,21 @@ void Compiler::tuple_over_sets(std::span<ir::IrExpr* const> elements, std::vecto
         *element = ir::build::col(alias, "v", type);
         unnested.emplace_back(std::move(alias), std::move(array));
     };
+    // Set-returning calls side by side in one row would be read in step, the
+    // first value of each together: each is unnested on its own instead, one
+    // tuple per combination.
+    const auto row_calls = std::ranges::count_if(elements, [](const ir::IrExpr* e) { return runs_row_call(*e); });
     std::vector<ir::IrExpr> values;
     for (ir::IrExpr* element : elements) {
-        unnest_sets(unnest_sets, element);
+        if (row_calls > 1 && runs_row_call(*element)) {
+            std::string alias = fresh_alias();
+            std::optional<std::string> type = ir_value_type(*element);
+            ir::IrExpr array = rows_as_array(std::move(*element));
+            *element = ir::build::col(alias, "v", type.value_or(""));
+            unnested.emplace_back(std::move(alias), std::move(array));
+        } else {
+            unnest_sets(unnest_sets, element);
+        }
         values.push_back(*element);
     }
     present = elements_present(values);
@@ -335,7 +370,12 @@ ir::IrExpr Compiler::compile_free_filter(const ShapeScope& shape_scope, const pa
     // one value over every row its argument reads, not a test of each object.
     const auto* call = filter.get_if<parse::FunctionCall>();
     const auto root = call != nullptr && takes_set_first(*call) ? std::nullopt : find_path_root_in_expr(filter);
-    if (!root) return compile_expr_ctx(filter, ExprContext::free(shape_scope));
+    if (!root) {
+        if (auto quantified = rows_condition_quantified(filter)) {
+            return compile_expr_ctx(*quantified, ExprContext::free(shape_scope));
+        }
+        return compile_expr_ctx(filter, ExprContext::free(shape_scope));
+    }
     const schema::TypeDescriptor& type = resolve_path_root(*root);
     ir::IrSource::From rows = row_source_from(*root, type);
     std::string alias = fresh_alias();

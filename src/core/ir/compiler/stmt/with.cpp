@@ -6,6 +6,7 @@
 
 #include "common/text/utf8.hpp"
 #include "common/sql_quote.hpp"
+#include "core/ir/aggregate_value.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/ir/cte_type.hpp"
@@ -215,6 +216,12 @@ ir::RowKind Compiler::stmt_row_kind(const ir::IrStmt& stmt) { return ir::row_kin
 
 bool Compiler::yields_at_most_one_row(const ir::IrStmt& stmt) {
     if (stmt.is<ir::IrInsert>()) return true;
+    // An aggregate of the rows a path select reads, with no grouping: one row
+    // (`with a := any(User.age > 60)`).
+    if (const auto* path = stmt.get_if<ir::IrPathSelect>()) {
+        const auto* read = path->result.get_if<ir::IrPathResult::Scalar>();
+        return read != nullptr && !read->tuple_shape && ir::is_aggregate_value(read->value);
+    }
     const auto* s = stmt.get_if<ir::IrSelect>();
     if (s == nullptr) return false;
     if (s->limit) {
