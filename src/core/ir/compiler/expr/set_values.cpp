@@ -213,20 +213,23 @@ ir::IrExpr rows_as_array(ir::IrExpr expr) {
     return yields_array(expr) ? std::move(expr) : as_array(std::move(expr));
 }
 
-ir::IrExpr conditional_rows(ir::IrExpr condition, ir::IrExpr if_, ir::IrExpr else_) {
-    if_ = rows_as_array(std::move(if_));
-    else_ = rows_as_array(std::move(else_));
-    std::optional<std::string> type = set_element_type(if_);
-    if (!type) type = set_element_type(else_);
+ir::IrExpr chosen_per_condition(ir::IrExpr conditions, ir::IrExpr if_values, ir::IrExpr else_values) {
+    std::optional<std::string> type = ir_value_type(if_values);
+    if (!type || !type->ends_with("[]")) type = ir_value_type(else_values);
     std::vector<ir::IrExpr> args;
-    args.push_back(rows_as_array(std::move(condition)));
-    args.push_back(std::move(if_));
-    args.push_back(std::move(else_));
+    args.push_back(std::move(conditions));
+    args.push_back(std::move(if_values));
+    args.push_back(std::move(else_values));
     ir::IrExpr chosen = ir::build::select_template_call(
         "ARRAY(SELECT _r.v FROM unnest($1) AS _c(c), LATERAL unnest(CASE WHEN _c.c THEN $2 ELSE $3 END) AS _r(v))",
         std::move(args));
-    if (type) chosen.get_if<ir::IrFunctionCall>()->return_pg_type = *type + "[]";
-    return unnest_set(std::move(chosen));
+    if (type && type->ends_with("[]")) chosen.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(type);
+    return chosen;
+}
+
+ir::IrExpr conditional_rows(ir::IrExpr condition, ir::IrExpr if_, ir::IrExpr else_) {
+    return unnest_set(chosen_per_condition(rows_as_array(std::move(condition)), rows_as_array(std::move(if_)),
+                                           rows_as_array(std::move(else_))));
 }
 
 void objects_by_id(ir::IrExpr& array) {

@@ -71,6 +71,10 @@ ir::IrExpr rows_as_array(ir::IrExpr expr);
 // chosen branch's values, as rows.
 ir::IrExpr conditional_rows(ir::IrExpr condition, ir::IrExpr if_, ir::IrExpr else_);
 
+// The same over the condition's values and the branches' sets held as arrays:
+// the array of the chosen values.
+ir::IrExpr chosen_per_condition(ir::IrExpr conditions, ir::IrExpr if_values, ir::IrExpr else_values);
+
 // The array of a walk to objects as the array of their ids; any other
 // expression unchanged.
 void objects_by_id(ir::IrExpr& array);
