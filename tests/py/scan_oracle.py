@@ -2577,9 +2577,19 @@ class ContentOracle:
         if form == "count":
             return Check(f"select count({first})", [len(values)], family="row_calls")
         k = self.pick([1, 3, 5, 9])
-        op = self.pick(["=", "!="])
-        passes = (k in values) if op == "=" else (k not in values)
-        return Check(f"select 1 filter {first} {op} {k}", [1] if passes else [], family="row_calls")
+        op = self.pick(["=", "!=", "not", "in", "and"])
+        if op == "=":
+            text, passes = f"{first} = {k}", k in values
+        elif op == "!=":
+            text, passes = f"{first} != {k}", k not in values
+        elif op == "not":  # the negation of the one test
+            text, passes = f"not ({first} = {k})", k not in values
+        elif op == "in":
+            text, passes = f"{first} in {{{k}, 0}}", k in values or 0 in values
+        else:  # each side its own test
+            second, values2 = operand()
+            text, passes = f"{first} = {k} or {second} > {k}", k in values or any(v > k for v in values2)
+        return Check(f"select 1 filter {text}", [1] if passes else [], family="row_calls")
 
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""

@@ -23,27 +23,30 @@
 namespace zorva::compiler {
 namespace {
 
-// A filter that is, or compares, the rows of a set-returning call (which a
-// WHERE clause does not take) as the one test it stands for: some row passes;
-// for `!=` and `?!=`, no row is equal.
-std::optional<parse::Expr> rows_condition_quantified(const parse::Expr& filter) {
-    if (!holds_row_call(filter)) return std::nullopt;
+// A condition over the rows of a set-returning call (which a WHERE clause does
+// not take) as the one test it stands for: some row passes it; for `!=` and
+// `?!=`, no row is equal; `not`, `and` and `or` over the tests of their
+// operands.
+parse::Expr rows_condition_quantified(const parse::Expr& condition) {
+    if (!holds_row_call(condition)) return condition;
     const auto any_of = [](parse::Expr predicate) {
         return parse::Expr(parse::FunctionCall{.module = std::nullopt, .name = "any", .args = {std::move(predicate)},
                                                .kwargs = {}});
     };
-    const auto* b = filter.get_if<parse::Box<parse::BinOp>>();
-    const parse::BinOpKind op = b != nullptr ? (*b)->op : parse::BinOpKind::And;
+    if (const auto* u = condition.get_if<parse::Box<parse::UnaryOp>>(); u && (*u)->op == parse::UnaryOpKind::Not) {
+        return parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Not, rows_condition_quantified((*u)->operand)});
+    }
+    const auto* b = condition.get_if<parse::Box<parse::BinOp>>();
+    const parse::BinOpKind op = b != nullptr ? (*b)->op : parse::BinOpKind::Add;
+    if (op == parse::BinOpKind::And || op == parse::BinOpKind::Or) {
+        return parse::Expr(parse::BinOp{rows_condition_quantified((*b)->left), op, rows_condition_quantified((*b)->right)});
+    }
     if (op == parse::BinOpKind::Ne || op == parse::BinOpKind::CoalesceNe) {
         parse::BinOp equal = **b;
         equal.op = op == parse::BinOpKind::Ne ? parse::BinOpKind::Eq : parse::BinOpKind::CoalesceEq;
         return parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Not, any_of(parse::Expr(std::move(equal)))});
     }
-    const bool compares = op == parse::BinOpKind::Eq || op == parse::BinOpKind::CoalesceEq || op == parse::BinOpKind::Lt ||
-                          op == parse::BinOpKind::Le || op == parse::BinOpKind::Gt || op == parse::BinOpKind::Ge;
-    if (b != nullptr && !compares) return std::nullopt;
-    if (b == nullptr && !filter.is<parse::FunctionCall>() && !filter.is<parse::Box<parse::IfElse>>()) return std::nullopt;
-    return any_of(filter);
+    return any_of(condition);
 }
 
 bool is_free_object(const parse::Expr& e) {
@@ -371,9 +374,7 @@ ir::IrExpr Compiler::compile_free_filter(const ShapeScope& shape_scope, const pa
     const auto* call = filter.get_if<parse::FunctionCall>();
     const auto root = call != nullptr && takes_set_first(*call) ? std::nullopt : find_path_root_in_expr(filter);
     if (!root) {
-        if (auto quantified = rows_condition_quantified(filter)) {
-            return compile_expr_ctx(*quantified, ExprContext::free(shape_scope));
-        }
+        if (holds_row_call(filter)) return compile_expr_ctx(rows_condition_quantified(filter), ExprContext::free(shape_scope));
         return compile_expr_ctx(filter, ExprContext::free(shape_scope));
     }
     const schema::TypeDescriptor& type = resolve_path_root(*root);
