@@ -117,6 +117,7 @@ LATER_STREAMS = [
     ("quantifiers", "quantifier_check", 10),
     ("pair aggregates", "pair_aggregate_check", 10),
     ("walk aggregates", "walk_aggregate_check", 10),
+    ("row calls", "row_call_check", 10),
     ("typed values", "typed_check", 10),
 ]
 

@@ -2704,6 +2704,82 @@ class ContentOracle:
                          family="pair_aggregate")
         return Check(f"select {call}", [] if value is None else [canonical(value)], family="pair_aggregate")
 
+    def row_call_check(self) -> Check:
+        """Set-returning calls where they give rows: unpacked arrays, `??` over one and
+        conditionals over them (a condition that gives rows chooses for each of its values, a
+        branch that does gives its rows), read alone, side by side in a tuple (every
+        combination), under an operator (every pair), counted, and as a free filter's
+        comparison (some row equal; `!=`: no row equal); a with-bound tuple of them read element by
+        element."""
+
+        def ints() -> tuple[str, list[int]]:
+            items = self.r.sample([1, 2, 5, 7], self.r.randint(0, 3))
+            return f"array_unpack(<array<int64>>[{', '.join(map(str, items))}])", items
+
+        def operand() -> tuple[str, list[int]]:
+            kind = self.pick(["unpack", "unpack", "value", "coalesce", "choice", "sets", "branch"])
+            if kind == "unpack":
+                return ints()
+            if kind == "value":
+                k = self.pick([0, 3, 9])
+                return str(k), [k]
+            if kind == "coalesce":
+                text, items = ints()
+                k = self.pick([0, 9])
+                return f"({text} ?? {k})", items or [k]
+            if kind == "branch":  # one condition, a branch that gives rows
+                text, items = ints()
+                k, chosen = self.pick([0, 9]), self.chance(0.5)
+                return (f"({text} if {'true' if chosen else 'false'} else {k})" if self.chance(0.5)
+                        else f"({k} if {'false' if chosen else 'true'} else {text})"), items if chosen else [k]
+            bools = [self.chance(0.5) for _ in range(self.r.randint(0, 3))]
+            cond = f"array_unpack(<array<bool>>[{', '.join('true' if b else 'false' for b in bools)}])"
+            if kind == "choice":
+                a, b = self.pick([1, 3]), self.pick([4, 8])
+                return f"({a} if {cond} else {b})", [a if c else b for c in bools]
+            (ta, ia), (tb, ib) = ints(), ints()
+            return f"({ta} if {cond} else {tb})", [v for c in bools for v in (ia if c else ib)]
+
+        form = self.pick(["alone", "tuple", "operator", "count", "filter", "binding"])
+        first, values = operand()
+        if form == "binding":  # a with-bound tuple's elements, read off each of its rows
+            second, values2 = operand()
+            pairs = cross(lambda a, b: (a, b), values, values2)
+            at, k = self.pick([0, 1]), self.pick([0, 3, 6])
+            if self.chance(0.5):
+                return Check(f"with t := ({first}, {second}) select t.{at}", [canonical(p[at]) for p in pairs],
+                             family="row_calls")
+            return Check(f"with t := (a := {first}, b := {second}) select t.{'ab'[at]} filter t.{'ba'[at]} > {k}",
+                         [canonical(p[at]) for p in pairs if p[1 - at] > k], family="row_calls")
+        if form == "alone":
+            return Check(f"select {first}", [canonical(v) for v in values], family="row_calls")
+        if form == "tuple":
+            parts = [(first, values)] + [operand() for _ in range(self.r.randint(1, 2))]
+            text = f"({', '.join(t for t, _ in parts)})"
+            return Check(f"select {text}", cross(lambda *v: canonical(list(v)), *(vs for _, vs in parts)),
+                         family="row_calls")
+        if form == "operator":
+            second, values2 = operand()
+            op = self.pick(["+", "*"])
+            return Check(f"select {first} {op} {second}", cross(lambda a, b: BINARY[op](a, b), values, values2),
+                         family="row_calls")
+        if form == "count":
+            return Check(f"select count({first})", [len(values)], family="row_calls")
+        k = self.pick([1, 3, 5, 9])
+        op = self.pick(["=", "!=", "not", "in", "and"])
+        if op == "=":
+            text, passes = f"{first} = {k}", k in values
+        elif op == "!=":
+            text, passes = f"{first} != {k}", k not in values
+        elif op == "not":  # the negation of the one test
+            text, passes = f"not ({first} = {k})", k not in values
+        elif op == "in":
+            text, passes = f"{first} in {{{k}, 0}}", k in values or 0 in values
+        else:  # each side its own test
+            second, values2 = operand()
+            text, passes = f"{first} = {k} or {second} > {k}", k in values or any(v > k for v in values2)
+        return Check(f"select 1 filter {text}", [1] if passes else [], family="row_calls")
+
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""
     USERS_SQL = """SELECT format('%s|%s|%s|%s', u.name, u.age, u.active, b.name) FROM "public"."User" u

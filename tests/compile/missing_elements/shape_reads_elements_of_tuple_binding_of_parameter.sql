@@ -8,7 +8,7 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (SELECT ("result")."f1"::int8 FROM "t"),
+    (SELECT (("result")."f1")::int8 FROM "t"),
     (SELECT ("result")."f2" FROM "t")
 ) AS result
 FROM "public"."User" AS "t0"

@@ -14,7 +14,7 @@ SELECT (
     "t0"."id"::uuid,
     "t0"."name"::text,
     (1 + 1),
-    ('ann' || (SELECT ("result")."f1"::text FROM "u")),
+    ('ann' || (SELECT (("result")."f1")::text FROM "u")),
     2
 ) AS result
 FROM "public"."User" AS "t0"

@@ -290,6 +290,18 @@ std::optional<ir::IrPathSelect> rows_to_aggregate_in_place(std::string_view name
             value = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk->path)});
             objects_by_id(value);
         }
+        // So are the values of a sub-select that pins one row (`min((select Tag
+        // filter .name = 'red').name)`): aggregated where its rows are read, the
+        // aggregate stands in no query of its own, which a tuple's presence
+        // test in WHERE or a shape's outer rows would be.
+        if (auto* walk = value.get_if<ir::IrExpr::PathSubquery>()) {
+            const auto* read = walk->path->result.get_if<ir::IrPathResult::Scalar>();
+            const auto type = read != nullptr ? infer_ir_type(read->value) : std::nullopt;
+            if (read != nullptr && !read->tuple_shape && !yields_array(read->value) && type &&
+                !type->ends_with("[]")) {
+                value = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk->path)});
+            }
+        }
         if (value.is<ir::IrExpr::ArrayFromSelect>()) {
             if (each_once == nullptr) {
                 if (auto rows = rows_to_aggregate_in_place(call.name, value)) {

@@ -358,7 +358,10 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     }
     if (op == BinOpKind::Coalesce && (yields_array(left) || yields_array(right) || unpacked_array(left) != nullptr ||
                                       unpacked_array(right) != nullptr)) {
-        left = first_nonempty(coalesced_set(std::move(left)), coalesced_set(std::move(right)));
+        ir::IrExpr chosen = first_nonempty(coalesced_set(std::move(left)), coalesced_set(std::move(right)));
+        // The choice of an unpacked array's values is a set of values read one
+        // per row, as the unpacked array is: never the array itself.
+        left = yields_array(chosen) ? std::move(chosen) : unnest_set(std::move(chosen));
         return;
     }
     // An empty array literal has no type of its own: beside another array it

@@ -137,6 +137,9 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
     compile_into(out->if_, ie.if_expr, ctx);
     compile_into(out->else_, ie.else_expr, ctx);
     check_branch_types(out->if_, out->else_);
+    if (runs_row_call(out->condition) || runs_row_call(out->if_) || runs_row_call(out->else_)) {
+        return conditional_rows(std::move(out->condition), std::move(out->if_), std::move(out->else_));
+    }
     if (each_condition) {
         if (!yields_array(out->if_) && !yields_array(out->else_)) {
             std::vector<ir::IrExpr> operands;

@@ -150,7 +150,11 @@ bool operand_holds(const parse::Expr& e, const std::function<bool(const parse::E
 bool holds_row_call(const parse::Expr& e) {
     return operand_holds(e, [](const parse::Expr& at) {
         const auto* call = at.get_if<parse::FunctionCall>();
-        return call != nullptr && returns_rows(*call);
+        if (call != nullptr && returns_rows(*call)) return true;
+        // A conditional over such a call gives its rows, chosen value by value.
+        const auto* ie = at.get_if<parse::Box<parse::IfElse>>();
+        return ie != nullptr && (holds_row_call((*ie)->if_expr) || holds_row_call((*ie)->condition) ||
+                                 holds_row_call((*ie)->else_expr));
     });
 }
 

@@ -4,6 +4,7 @@
 // arithmetic with the path is computed per row; anything else is compiled once
 // per row of the path's root.
 #include <algorithm>
+#include <array>
 
 #include <fmt/format.h>
 
@@ -76,6 +77,24 @@ const ir::IrSource* walk_source(const ir::IrPathSelect& path, std::string_view a
         if (target != nullptr && target->alias == alias) return target;
     }
     return nullptr;
+}
+
+// `?=` or `?!=` beside a path of `root`, under `not` or not: it answers for an
+// object where the path has no value, but the path standing alone reaches no
+// value there, so the comparison alone gives no row for that object.
+bool compares_root_path_optionally(const parse::Expr& e, std::string_view root) {
+    const parse::Expr* at = &e;
+    while (const auto* u = at->get_if<parse::Box<parse::UnaryOp>>()) {
+        if ((*u)->op != parse::UnaryOpKind::Not) return false;
+        at = &(*u)->operand;
+    }
+    const auto* b = at->get_if<parse::Box<parse::BinOp>>();
+    if (b == nullptr || ((*b)->op != BinOpKind::CoalesceEq && (*b)->op != BinOpKind::CoalesceNe)) return false;
+    return std::ranges::any_of(std::array{&(*b)->left, &(*b)->right}, [&](const parse::Expr* side) {
+        const parse::Path* path = absolute_path(*side);
+        const auto* first = path != nullptr ? std::get_if<parse::PathStep::Name>(&path->steps.front().node) : nullptr;
+        return first != nullptr && path->steps.size() >= 2 && first->name == root;
+    });
 }
 
 ir::IrPathResult scalar_result(ir::IrExpr value) {
@@ -470,7 +489,11 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const ShapeScope&
     // rows, a sub-select: `count(User.age = array_unpack(a))`) makes a row per
     // pair of their values, as the expression alone does; the aggregate reads
     // those rows.
-    if (!root_path_reads_many(*arg, root) && root_reads(*arg).each.size() < 2 && !holds_rows(*arg)) {
+    // So does `?=` beside the root's path: the aggregate reads the answers
+    // that comparison gives alone, none for an object without the path's value.
+    const bool optional_comparison = compares_root_path_optionally(*arg, root);
+    if (!root_path_reads_many(*arg, root) && root_reads(*arg).each.size() < 2 && !holds_rows(*arg) &&
+        !optional_comparison) {
         return std::nullopt;
     }
     // The values the expression takes at statement level, one row each, then
@@ -478,7 +501,7 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const ShapeScope&
     // (a comparison as well, which over every root row would be one answer
     // for the row's set of values).
     ir::IrPathSelect rows = [&] {
-        if (arg->is<parse::Box<parse::BinOp>>()) {
+        if (arg->is<parse::Box<parse::BinOp>>() || optional_comparison) {
             return compile_expr_as_path_select(shape_scope, select, *arg, root, distinct_arg);
         }
         if (auto combinations = try_expr_per_root_combination(shape_scope, select, *arg, root, distinct_arg)) {

@@ -186,6 +186,52 @@ ir::IrExpr* unpacked_array(ir::IrExpr& expr) {
     return unpacks_array(expr) ? &expr.get_if<ir::IrFunctionCall>()->args.front() : nullptr;
 }
 
+bool runs_row_call(const ir::IrExpr& e) {
+    if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) return runs_row_call((*cast)->expr);
+    if (const auto* bin = e.get_if<ir::Box<ir::IrBinOp>>()) return runs_row_call((*bin)->left) || runs_row_call((*bin)->right);
+    if (const auto* un = e.get_if<ir::Box<ir::IrUnaryOp>>()) return runs_row_call((*un)->operand);
+    const auto* call = e.get_if<ir::IrFunctionCall>();
+    if (call == nullptr || call->schema) return false;
+    if (unpacks_array(e)) return true;
+    if (call->sql_template && (call->sql_template->starts_with("jsonb_array_elements(") ||
+                               call->sql_template->starts_with("jsonb_each(") || call->sql_template->starts_with("unnest("))) {
+        return true;
+    }
+    return std::ranges::any_of(call->args, runs_row_call);
+}
+
+ir::IrExpr rows_as_array(ir::IrExpr expr) {
+    if (ir::IrExpr* array = unpacked_array(expr)) return std::move(*array);
+    if (runs_row_call(expr)) {
+        std::optional<std::string> type = ir_value_type(expr);
+        std::vector<ir::IrExpr> rows;
+        rows.push_back(std::move(expr));
+        ir::IrExpr out = ir::build::select_template_call("ARRAY(SELECT $1)", std::move(rows));
+        if (type && !type->ends_with("]")) out.get_if<ir::IrFunctionCall>()->return_pg_type = *type + "[]";
+        return out;
+    }
+    return yields_array(expr) ? std::move(expr) : as_array(std::move(expr));
+}
+
+ir::IrExpr chosen_per_condition(ir::IrExpr conditions, ir::IrExpr if_values, ir::IrExpr else_values) {
+    std::optional<std::string> type = ir_value_type(if_values);
+    if (!type || !type->ends_with("[]")) type = ir_value_type(else_values);
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(conditions));
+    args.push_back(std::move(if_values));
+    args.push_back(std::move(else_values));
+    ir::IrExpr chosen = ir::build::select_template_call(
+        "ARRAY(SELECT _r.v FROM unnest($1) AS _c(c), LATERAL unnest(CASE WHEN _c.c THEN $2 ELSE $3 END) AS _r(v))",
+        std::move(args));
+    if (type && type->ends_with("[]")) chosen.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(type);
+    return chosen;
+}
+
+ir::IrExpr conditional_rows(ir::IrExpr condition, ir::IrExpr if_, ir::IrExpr else_) {
+    return unnest_set(chosen_per_condition(rows_as_array(std::move(condition)), rows_as_array(std::move(if_)),
+                                           rows_as_array(std::move(else_))));
+}
+
 void objects_by_id(ir::IrExpr& array) {
     auto* from = array.get_if<ir::IrExpr::ArrayFromSelect>();
     auto* walk = from != nullptr ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;

@@ -56,6 +56,25 @@ bool unpacks_array(const ir::IrExpr& expr);
 // the expression is no such call.
 ir::IrExpr* unpacked_array(ir::IrExpr& expr);
 
+// Whether an expression runs a set-returning call in the row it stands in (an
+// unpacked array, JSON elements or entries), through the calls, operators and
+// casts over it; not inside a sub-select of its own.
+bool runs_row_call(const ir::IrExpr& expr);
+
+// The rows an expression gives as one array: an unpacked array's array, the
+// rows of a set-returning call gathered, a set held as an array as it is, one
+// value as an array of itself without the null.
+ir::IrExpr rows_as_array(ir::IrExpr expr);
+
+// `a if c else b` where a set-returning call stands in the condition or a
+// branch, which CASE does not take: for each of the condition's values, the
+// chosen branch's values, as rows.
+ir::IrExpr conditional_rows(ir::IrExpr condition, ir::IrExpr if_, ir::IrExpr else_);
+
+// The same over the condition's values and the branches' sets held as arrays:
+// the array of the chosen values.
+ir::IrExpr chosen_per_condition(ir::IrExpr conditions, ir::IrExpr if_values, ir::IrExpr else_values);
+
 // The array of a walk to objects as the array of their ids; any other
 // expression unchanged.
 void objects_by_id(ir::IrExpr& array);

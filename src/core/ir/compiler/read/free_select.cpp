@@ -13,6 +13,7 @@
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/empty_set.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
@@ -21,6 +22,32 @@
 
 namespace zorva::compiler {
 namespace {
+
+// A condition over the rows of a set-returning call (which a WHERE clause does
+// not take) as the one test it stands for: some row passes it; for `!=` and
+// `?!=`, no row is equal; `not`, `and` and `or` over the tests of their
+// operands.
+parse::Expr rows_condition_quantified(const parse::Expr& condition) {
+    if (!holds_row_call(condition)) return condition;
+    const auto any_of = [](parse::Expr predicate) {
+        return parse::Expr(parse::FunctionCall{.module = std::nullopt, .name = "any", .args = {std::move(predicate)},
+                                               .kwargs = {}});
+    };
+    if (const auto* u = condition.get_if<parse::Box<parse::UnaryOp>>(); u && (*u)->op == parse::UnaryOpKind::Not) {
+        return parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Not, rows_condition_quantified((*u)->operand)});
+    }
+    const auto* b = condition.get_if<parse::Box<parse::BinOp>>();
+    const parse::BinOpKind op = b != nullptr ? (*b)->op : parse::BinOpKind::Add;
+    if (op == parse::BinOpKind::And || op == parse::BinOpKind::Or) {
+        return parse::Expr(parse::BinOp{rows_condition_quantified((*b)->left), op, rows_condition_quantified((*b)->right)});
+    }
+    if (op == parse::BinOpKind::Ne || op == parse::BinOpKind::CoalesceNe) {
+        parse::BinOp equal = **b;
+        equal.op = op == parse::BinOpKind::Ne ? parse::BinOpKind::Eq : parse::BinOpKind::CoalesceEq;
+        return parse::Expr(parse::UnaryOp{parse::UnaryOpKind::Not, any_of(parse::Expr(std::move(equal)))});
+    }
+    return any_of(condition);
+}
 
 bool is_free_object(const parse::Expr& e) {
     const auto* shape = e.get_if<parse::Box<parse::ShapeExpr>>();
@@ -259,9 +286,21 @@ void Compiler::tuple_over_sets(std::span<ir::IrExpr* const> elements, std::vecto
         *element = ir::build::col(alias, "v", type);
         unnested.emplace_back(std::move(alias), std::move(array));
     };
+    // Set-returning calls side by side in one row would be read in step, the
+    // first value of each together: each is unnested on its own instead, one
+    // tuple per combination.
+    const auto row_calls = std::ranges::count_if(elements, [](const ir::IrExpr* e) { return runs_row_call(*e); });
     std::vector<ir::IrExpr> values;
     for (ir::IrExpr* element : elements) {
-        unnest_sets(unnest_sets, element);
+        if (row_calls > 1 && runs_row_call(*element)) {
+            std::string alias = fresh_alias();
+            std::optional<std::string> type = ir_value_type(*element);
+            ir::IrExpr array = rows_as_array(std::move(*element));
+            *element = ir::build::col(alias, "v", type.value_or(""));
+            unnested.emplace_back(std::move(alias), std::move(array));
+        } else {
+            unnest_sets(unnest_sets, element);
+        }
         values.push_back(*element);
     }
     present = elements_present(values);
@@ -330,8 +369,14 @@ void Compiler::check_union_value_types(std::span<const ir::IrExpr* const> values
 }
 
 ir::IrExpr Compiler::compile_free_filter(const ShapeScope& shape_scope, const parse::Expr& filter) {
-    const auto root = find_path_root_in_expr(filter);
-    if (!root) return compile_expr_ctx(filter, ExprContext::free(shape_scope));
+    // A filter that is one aggregate or quantifier (`all(User.age > 20)`) is
+    // one value over every row its argument reads, not a test of each object.
+    const auto* call = filter.get_if<parse::FunctionCall>();
+    const auto root = call != nullptr && takes_set_first(*call) ? std::nullopt : find_path_root_in_expr(filter);
+    if (!root) {
+        if (holds_row_call(filter)) return compile_expr_ctx(rows_condition_quantified(filter), ExprContext::free(shape_scope));
+        return compile_expr_ctx(filter, ExprContext::free(shape_scope));
+    }
     const schema::TypeDescriptor& type = resolve_path_root(*root);
     ir::IrSource::From rows = row_source_from(*root, type);
     std::string alias = fresh_alias();

@@ -169,6 +169,10 @@ ir::IrExpr Compiler::compile_value_set(const ShapeScope& shape_scope, const pars
         ir::IrExpr condition = any_true(compile_expr_ctx(whole_sets_as_subselects((*ie)->condition, {}), free));
         ir::IrExpr a = compile_value_set(shape_scope, (*ie)->if_expr);
         ir::IrExpr b = compile_value_set(shape_scope, (*ie)->else_expr);
+        // A condition of several rows chooses for each of them.
+        if (runs_row_call(condition)) {
+            return chosen_per_condition(rows_as_array(std::move(condition)), std::move(a), std::move(b));
+        }
         return ir::build::if_else(std::move(condition), std::move(a), std::move(b));
     }
     if (const parse::BinOp* c = coalesce_of(e)) {

@@ -113,12 +113,22 @@ ir::IrStmt free_scalar_select(ir::IrExpr value, bool distinct) {
 
 // Fields of a bound free object: none when the name binds none, or not those
 // fields.
-[[gnu::noinline]] std::optional<ir::IrStmt> bound_field_select(Compiler& c, const parse::Path& path, bool distinct) {
+[[gnu::noinline]] std::optional<ir::IrStmt> bound_field_select(Compiler& c, const ShapeScope& shape_scope,
+                                                               const parse::SelectStmt& select, const parse::Path& path,
+                                                               bool distinct) {
     auto value = c.resolve_cte_path(path);
     if (!value) return std::nullopt;
     // A set (`v.n` of a binding of several tuples) is the statement's rows.
     if (yields_array(*value)) value = unnest_set(std::move(*value));
-    return free_scalar_select(std::move(*value), distinct);
+    ir::IrStmt out = free_scalar_select(std::move(*value), distinct);
+    // The statement's own clauses, which the field does not answer for.
+    auto& rows = *out.get_if<ir::IrSelect>();
+    const ExprContext free = ExprContext::free(shape_scope);
+    if (select.filter) rows.filter = c.compile_free_filter(shape_scope, *select.filter);
+    rows.order_by = c.compile_order_by(select.order_by, free);
+    if (select.offset) rows.offset = c.compile_expr_ctx(*select.offset, free);
+    if (select.limit) rows.limit = c.compile_expr_ctx(*select.limit, free);
+    return out;
 }
 
 // A standard aggregate over an array parameter: none when the aggregate is no
@@ -247,7 +257,8 @@ std::optional<ir::IrStmt> Compiler::compile_select_form(const ShapeScope& shape_
                                       distinct);
         });
     case SelectForm::BoundFieldPath:
-        return in_own_frame([&] { return bound_field_select(*this, *result.get_if<parse::Path>(), distinct); });
+        return in_own_frame(
+            [&] { return bound_field_select(*this, shape_scope, select, *result.get_if<parse::Path>(), distinct); });
     case SelectForm::Walk:
         return in_own_frame([&] {
             return compile_path_select_with_tail(shape_scope, select, *result.get_if<parse::Path>(), {}, distinct, 0,

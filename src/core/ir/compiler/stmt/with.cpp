@@ -2,12 +2,13 @@
 // other CTE can be mistaken for, and what later reads of the binding need (its
 // row type, its cardinality, its free row, its loop) is recorded here.
 #include <algorithm>
-#include <span>
 #include <fmt/format.h>
 
 #include "common/text/utf8.hpp"
 #include "common/sql_quote.hpp"
+#include "core/ir/aggregate_value.hpp"
 #include "core/ir/build.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/ir/cte_type.hpp"
 #include "core/ir/compiler/compiler.hpp"
@@ -64,20 +65,6 @@ bool fixed_value(const ir::IrExpr& e) {
     return cast != nullptr && fixed_value((*cast)->expr);
 }
 
-// Whether a statement's one tuple is made of the values of sets it unnests
-// (one tuple per combination), or is there only where each element is.
-bool unnests_sets(const ir::IrFreeExpr& row) {
-    if (const auto* tuple = row.get_if<ir::IrFreeExpr::Tuple>()) return !tuple->unnested.empty();
-    const auto* named = row.get_if<ir::IrFreeExpr::NamedTupleRow>();
-    return named != nullptr && !named->unnested.empty();
-}
-
-bool tests_elements(const ir::IrFreeExpr& row) {
-    if (const auto* tuple = row.get_if<ir::IrFreeExpr::Tuple>()) return tuple->present.has_value();
-    const auto* named = row.get_if<ir::IrFreeExpr::NamedTupleRow>();
-    return named != nullptr && named->present.has_value();
-}
-
 // The position of `field` in a tuple binding's row: its name, or its place
 // written in digits; none when the row has no such element.
 std::optional<std::size_t> tuple_position(const ir::IrFreeExpr& row, std::string_view field) {
@@ -95,66 +82,91 @@ std::optional<std::size_t> tuple_position(const ir::IrFreeExpr& row, std::string
     return n < count ? std::optional(n) : std::nullopt;
 }
 
-// One tuple's elements added to those of the tuples before it; false when it
-// has another number of them. An element is typed as the tuples give it, a
-// number of several types as the widest.
-bool add_tuple_elements(std::vector<Binding::TupleElement>& out, std::span<const ir::IrExpr* const> elements,
-                        std::span<const std::string> names) {
-    if (elements.empty() || (!out.empty() && elements.size() != out.size())) return false;
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        const auto inferred = infer_ir_type(*elements[i]);
-        std::string type = inferred ? std::string(literal_sentinel_to_pg(*inferred)) : std::string();
-        const bool array = ir::as_built(*elements[i]).is<ir::IrExpr::Array>() || type.ends_with("[]");
-        if (out.size() <= i) {
-            out.push_back({.name = i < names.size() ? names[i] : std::string(), .pg_type = std::move(type),
-                           .mixed = false, .array = array, .attribute = fmt::format("f{}", i + 1)});
-            continue;
+// One row's tuple: its elements, and their names (none, or one each).
+struct RowTuple {
+    std::vector<const ir::IrExpr*> elements;
+    std::vector<std::string> names;
+};
+
+// The tuple literal a value is; none for another value.
+std::optional<RowTuple> value_tuple(const ir::IrExpr& value) {
+    const auto* tuple = ir::as_built(value).get_if<ir::IrExpr::Row>();
+    if (tuple == nullptr || tuple->is_free_object) return std::nullopt;
+    RowTuple out{.elements = {}, .names = tuple->names.value_or(std::vector<std::string>{})};
+    for (const auto& element : tuple->elements) out.elements.push_back(&element);
+    return out;
+}
+
+// The tuple a statement's one free row makes of sets or of values that may be
+// missing; none for another row.
+std::optional<RowTuple> free_tuple(const ir::IrFreeExpr& free) {
+    RowTuple out;
+    if (const auto* named = free.get_if<ir::IrFreeExpr::NamedTupleRow>()) {
+        for (const auto& [name, value] : named->fields) {
+            out.elements.push_back(&value);
+            out.names.push_back(name);
         }
-        out[i].array = out[i].array || array;
-        if (out[i].pg_type != type) {
-            out[i].mixed = true;
-            if (out[i].pg_type == "int8" || type == "numeric") out[i].pg_type = std::move(type);
+        return out;
+    }
+    const auto* tuple = free.get_if<ir::IrFreeExpr::Tuple>();
+    if (tuple == nullptr) return std::nullopt;
+    for (const auto& element : tuple->elements) out.elements.push_back(&element);
+    return out;
+}
+
+std::vector<Binding::TupleElement> tuples_elements(std::span<const RowTuple> rows) {
+    std::vector<Binding::TupleElement> out;
+    for (const RowTuple& tuple : rows) {
+        if (tuple.elements.empty()) return {};
+        if (!out.empty() && tuple.elements.size() != out.size()) return {};
+        for (std::size_t i = 0; i < tuple.elements.size(); ++i) {
+            const ir::IrExpr& element = *tuple.elements[i];
+            const auto inferred = infer_ir_type(element);
+            std::string type = inferred ? std::string(literal_sentinel_to_pg(*inferred)) : std::string();
+            const bool array = ir::as_built(element).is<ir::IrExpr::Array>() || type.ends_with("[]");
+            if (out.size() <= i) {
+                out.push_back({.name = i < tuple.names.size() ? tuple.names[i] : std::string(),
+                               .pg_type = std::move(type), .mixed = false, .array = array,
+                               .attribute = fmt::format("f{}", i + 1)});
+                continue;
+            }
+            out[i].array = out[i].array || array;
+            if (out[i].pg_type != type) {
+                out[i].mixed = true;
+                if (out[i].pg_type == "int8" || type == "numeric") out[i].pg_type = std::move(type);
+            }
         }
     }
-    return true;
+    return out;
 }
 
 // The elements of the tuples a statement's rows are, when every row is a tuple
-// literal of as many elements (a set of them, `{(1, 'a')}` of one); none
-// otherwise.
-std::vector<Binding::TupleElement> tuple_rows_elements(const ir::IrStmt& stmt) {
+// of as many elements: tuple literals (a set of them, `{(1, 'a')}` of one), a
+// tuple read off each of a type's rows, and with `free_tuple` the one tuple a
+// free row makes of sets or of values that may be missing. None otherwise. An
+// element is typed as the rows give it, a number of several types as the
+// widest.
+std::vector<Binding::TupleElement> tuple_rows_elements(const ir::IrStmt& stmt, bool free_tuples) {
+    std::vector<RowTuple> tuples;
+    if (const auto* path = stmt.get_if<ir::IrPathSelect>()) {
+        const auto* read = path->result.get_if<ir::IrPathResult::Scalar>();
+        auto tuple = read != nullptr && !read->tuple_shape ? value_tuple(read->value) : std::nullopt;
+        if (!tuple) return {};
+        tuples.push_back(std::move(*tuple));
+        return tuples_elements(tuples);
+    }
     const auto* s = stmt.get_if<ir::IrSelect>();
     if (s == nullptr || s->rows.empty()) return {};
-    std::vector<Binding::TupleElement> out;
     for (const auto& row : s->rows) {
         const auto* free = row.get_if<ir::IrFreeExpr>();
         const auto* scalar = free != nullptr ? free->get_if<ir::IrFreeExpr::Scalar>() : nullptr;
-        const auto* tuple = scalar != nullptr ? ir::as_built(scalar->value).get_if<ir::IrExpr::Row>() : nullptr;
-        if (tuple == nullptr || tuple->is_free_object) return {};
-        std::vector<const ir::IrExpr*> elements;
-        for (const auto& e : tuple->elements) elements.push_back(&e);
-        if (!add_tuple_elements(out, elements, tuple->names ? *tuple->names : std::vector<std::string>{})) return {};
+        auto tuple = scalar != nullptr              ? value_tuple(scalar->value)
+                     : free != nullptr && free_tuples ? free_tuple(*free)
+                                                      : std::nullopt;
+        if (!tuple) return {};
+        tuples.push_back(std::move(*tuple));
     }
-    return out;
-}
-
-// The elements of the one tuple a statement selects as its row, tested for
-// each element's value or made of the values of sets: read off the rows'
-// records, as the elements of several tuples are.
-std::vector<Binding::TupleElement> row_tuple_elements(const ir::IrFreeExpr& row) {
-    std::vector<const ir::IrExpr*> elements;
-    std::vector<std::string> names;
-    if (const auto* tuple = row.get_if<ir::IrFreeExpr::Tuple>()) {
-        for (const auto& e : tuple->elements) elements.push_back(&e);
-    } else if (const auto* named = row.get_if<ir::IrFreeExpr::NamedTupleRow>()) {
-        for (const auto& [name, e] : named->fields) {
-            names.push_back(name);
-            elements.push_back(&e);
-        }
-    }
-    std::vector<Binding::TupleElement> out;
-    if (!add_tuple_elements(out, elements, names)) return {};
-    return out;
+    return tuples_elements(tuples);
 }
 
 // The members of the named tuple whose values a statement's rows are, as the
@@ -258,6 +270,12 @@ ir::RowKind Compiler::stmt_row_kind(const ir::IrStmt& stmt) { return ir::row_kin
 
 bool Compiler::yields_at_most_one_row(const ir::IrStmt& stmt) {
     if (stmt.is<ir::IrInsert>()) return true;
+    // An aggregate of the rows a path select reads, with no grouping: one row
+    // (`with a := any(User.age > 60)`).
+    if (const auto* path = stmt.get_if<ir::IrPathSelect>()) {
+        const auto* read = path->result.get_if<ir::IrPathResult::Scalar>();
+        return read != nullptr && !read->tuple_shape && ir::is_aggregate_value(read->value);
+    }
     const auto* s = stmt.get_if<ir::IrSelect>();
     if (s == nullptr) return false;
     if (s->limit) {
@@ -271,8 +289,16 @@ bool Compiler::yields_at_most_one_row(const ir::IrStmt& stmt) {
         const auto* scalar = free->get_if<ir::IrFreeExpr::Scalar>();
         const auto* call = scalar != nullptr ? scalar->value.get_if<ir::IrFunctionCall>() : nullptr;
         if (call != nullptr && call->name == "unnest" && !call->schema) return false;
-        return !free->is<ir::IrFreeExpr::AssertSet>() && !free->is<ir::IrFreeExpr::CtePassthrough>() &&
-               !unnests_sets(*free);
+        // A tuple gives one row per combination of its sets' values.
+        if (const auto* tuple = free->get_if<ir::IrFreeExpr::Tuple>()) {
+            return tuple->unnested.empty() && std::ranges::none_of(tuple->elements, runs_row_call);
+        }
+        if (const auto* named = free->get_if<ir::IrFreeExpr::NamedTupleRow>()) {
+            return named->unnested.empty() && std::ranges::none_of(named->fields, [](const ir::NamedIrExpr& field) {
+                       return runs_row_call(field.second);
+                   });
+        }
+        return !free->is<ir::IrFreeExpr::AssertSet>() && !free->is<ir::IrFreeExpr::CtePassthrough>();
     }
     if (!s->filter) return false;
     const auto& bound = std::get<ir::IrRowSource::Bound>(s->rows.front().node);
@@ -292,13 +318,19 @@ ir::RowKind Compiler::register_cte(std::string_view name, std::string_view cte, 
     if (const auto* s = stmt.get_if<ir::IrSelect>(); s && s->rows.size() == 1) {
         if (const auto* free = s->rows.front().get_if<ir::IrFreeExpr>()) free_row = *free;
     }
-    // A tuple's elements read off sets it unnests are its rows' columns, a set
-    // of values each, as those of several tuple literals are.
-    std::vector<Binding::TupleElement> elements = tuple_rows_elements(stmt);
-    if (free_row && unnests_sets(*free_row)) {
-        if (elements.empty()) elements = row_tuple_elements(*free_row);
-        free_row.reset();
-    }
+    // A tuple's elements read off sets it unnests, or that may be missing, are
+    // its rows' columns, not values to read in place of the binding.
+    // So are elements that give rows of their own.
+    const auto* tuple = free_row ? free_row->get_if<ir::IrFreeExpr::Tuple>() : nullptr;
+    const auto* named = free_row ? free_row->get_if<ir::IrFreeExpr::NamedTupleRow>() : nullptr;
+    const bool row_calls = (tuple != nullptr && std::ranges::any_of(tuple->elements, runs_row_call)) ||
+                           (named != nullptr && std::ranges::any_of(named->fields, [](const ir::NamedIrExpr& field) {
+                                return runs_row_call(field.second);
+                            }));
+    const bool free_tuples = row_calls || (tuple != nullptr && !tuple->unnested.empty()) ||
+                             (named != nullptr && !named->unnested.empty());
+    if (free_tuples) free_row.reset();
+    std::vector<Binding::TupleElement> elements = tuple_rows_elements(stmt, free_tuples);
     if (elements.empty()) elements = named_tuple_elements(*this, kind);
     bind_cte(name, std::string(cte), kind, std::move(free_row));
     if (auto* values = scopes.find(name)->get_if<Binding::CteValues>()) values->tuple_elements = std::move(elements);
@@ -330,24 +362,30 @@ std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view bin
     // attribute of the binding's row. The row's record has no JSON operators.
     if (const auto at = fields.size() == 1 ? tuple_position(*values->free_row, fields.front()) : std::nullopt) {
         const auto* named = values->free_row->get_if<ir::IrFreeExpr::NamedTupleRow>();
-        const ir::IrExpr& element =
-            named != nullptr ? named->fields[*at].second : values->free_row->get_if<ir::IrFreeExpr::Tuple>()->elements[*at];
-        // One that may be missing has a value only where every other has one:
-        // it is read off the row, never alone, and none where there is no row.
-        const bool tested = tests_elements(*values->free_row);
-        if (fixed_value(element) && !tested) return element;
-        // As the type it holds, which the operators over it are chosen by: the
-        // record keeps a text literal's type unknown, which is cast inside.
-        const auto type = infer_ir_type(element).transform(literal_sentinel_to_pg);
-        const bool typed = type && (is_plain_scalar(*type) || *type == "text");
-        ir::IrExpr read = ir::build::select_template_call(
-            fmt::format(R"((SELECT ("result")."f{}"{} FROM {}))", *at + 1, typed ? fmt::format("::{}", *type) : "",
-                        sql::qi(cte_sql_name(binding))),
-            {});
-        auto& call = *read.get_if<ir::IrFunctionCall>();
-        if (typed) call.return_pg_type = std::string(*type);
-        call.may_give_none = tested;
-        return read;
+        const auto* tuple = values->free_row->get_if<ir::IrFreeExpr::Tuple>();
+        const ir::IrExpr& element = named != nullptr ? named->fields[*at].second : tuple->elements[*at];
+        // A tuple with an element that may be missing is there only when every
+        // element is, and so is each element read off it.
+        const bool may_be_missing = named != nullptr ? named->present.has_value() : tuple->present.has_value();
+        if (fixed_value(element) && !may_be_missing) return element;
+        std::string read = fmt::format(R"((SELECT ("result")."f{}" FROM {}))", *at + 1, sql::qi(cte_sql_name(binding)));
+        // No row where the tuple has none: a value that may be missing, of the
+        // type its literal tells (the record keeps a text literal untyped). One
+        // always there is typed too where it is a number or a text, as the
+        // operators over it (an integer `//`) are chosen by its type.
+        const auto inferred = infer_ir_type(element);
+        const std::string type = inferred ? std::string(literal_sentinel_to_pg(*inferred)) : std::string();
+        if (!may_be_missing && !(is_plain_scalar(type) || type == "text")) {
+            return ir::IrExpr(ir::IrExpr::RawSql{std::move(read)});
+        }
+        if (!type.empty()) {
+            read = fmt::format(R"((SELECT (("result")."f{}")::{} FROM {}))", *at + 1, type, sql::qi(cte_sql_name(binding)));
+        }
+        ir::IrExpr out = ir::build::select_template_call(std::move(read), {});
+        auto& call = *out.get_if<ir::IrFunctionCall>();
+        call.may_give_none = may_be_missing;
+        if (!type.empty()) call.return_pg_type = type;
+        return out;
     }
     if (fields.size() == 1 &&
         (values->free_row->is<ir::IrFreeExpr::Tuple>() || values->free_row->is<ir::IrFreeExpr::NamedTupleRow>())) {

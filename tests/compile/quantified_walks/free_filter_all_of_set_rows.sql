@@ -1,0 +1,5 @@
+SELECT * FROM (
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY['a', 'b']) AS v) AS _scalar
+) AS "_filtered"
+WHERE coalesce((SELECT coalesce(bool_and(COALESCE(("t0"."age" > 5), TRUE)), (true))
+FROM "public"."User" AS "t0"), (true))

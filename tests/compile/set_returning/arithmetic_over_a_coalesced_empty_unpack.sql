@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT (unnest(CASE WHEN (cardinality(ARRAY(SELECT v FROM unnest((ARRAY[]::text[])::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) > 0) THEN ARRAY(SELECT v FROM unnest((ARRAY[]::text[])::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL) ELSE array_remove(ARRAY[5], NULL) END) + 1) AS v OFFSET 0) AS _scalar

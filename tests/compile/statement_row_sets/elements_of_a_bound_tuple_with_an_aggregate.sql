@@ -1,0 +1,11 @@
+WITH
+"t" AS (
+    SELECT "result", "result" AS v FROM (
+SELECT ((SELECT max("t0"."age")
+FROM "public"."User" AS "t0"
+WHERE ("t0"."age" IS NOT NULL)), 2) AS result WHERE ((SELECT max("t0"."age")
+FROM "public"."User" AS "t0"
+WHERE ("t0"."age" IS NOT NULL)) IS NOT NULL)
+    ) AS "_tuple"
+)
+SELECT ROW(v) AS result, v FROM (SELECT ((SELECT (("result")."f1")::int8 FROM "t") + (SELECT (("result")."f2")::int8 FROM "t")) AS v OFFSET 0) AS _scalar WHERE v IS DISTINCT FROM NULL
