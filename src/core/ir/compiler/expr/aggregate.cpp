@@ -535,10 +535,13 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
 std::optional<ir::IrExpr> Compiler::aggregate_through_root(const ShapeScope& shape_scope,
                                                            const parse::FunctionCall& call) {
     auto root = find_path_root_in_expr(call.args.front());
-    // count(u.friends) in a loop over objects: the walk from the loop's object.
+    // count(u.friends) in a loop over objects: the walk from the loop's object; count(__new__.tags)
+    // in a trigger or a rewrite: the walk from the written row, not one value of it.
     if (const auto* path = as_path(call.args.front(), false); !root && path && path->steps.size() >= 2) {
         const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
-        if (first != nullptr && loop_object_type(first->name)) root = first->name;
+        if (first != nullptr && (loop_object_type(first->name) || scopes.find_as<Binding::RowVar>(first->name))) {
+            root = first->name;
+        }
     }
     if (!root) return std::nullopt;
     const parse::SelectStmt select = select_of(parse::Expr(call));
