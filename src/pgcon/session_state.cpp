@@ -187,7 +187,8 @@ SessionChanges scan(std::string_view sql, const Reading& reading) {
                         const auto after = lexer.peek();
                         if (after && sql::is_symbol(sql, *after, "(")) found |= kSessionSettings;
                     }
-                    if (*name == "standard_conforming_strings") strings_may_change();
+                    // set_config may set any setting, by a name built as it runs too.
+                    if (*name == "standard_conforming_strings" || *name == "set_config") strings_may_change();
                 }
                 earlier = previous;
                 previous = t->text(sql);  // its quotes keep it from spelling a keyword
@@ -243,7 +244,9 @@ SessionChanges scan(std::string_view sql, const Reading& reading) {
             // A prepared statement (the pool's own included) may hold anything.
             found |= kEverything;
         }
-        if (is(word, "standard_conforming_strings") || (opening && may_restore_strings(word))) strings_may_change();
+        if (is(word, "standard_conforming_strings") || is(word, "set_config") || (opening && may_restore_strings(word))) {
+            strings_may_change();
+        }
         earlier = previous;
         previous = word;
         started = false;

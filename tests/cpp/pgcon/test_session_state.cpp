@@ -210,6 +210,8 @@ TEST(SessionState, LiteralsReadUnderASettingTheTextChanges) {
                   true, kSessionSettings | kTemporaryObjects},
              Case{"DO $x$BEGIN SET LOCAL standard_conforming_strings = off; EXECUTE $y$" + off_shows_it + "$y$; END$x$",
                   true, kTemporaryObjects},
+             Case{"SELECT set_config('standard_' || 'conforming_strings', 'off', true); " + off_shows_it, true,
+                  kSessionSettings | kTemporaryObjects},
              // A setting made locally by an earlier call goes back when its transaction ends.
              Case{"COMMIT; " + on_shows_it, false, kTemporaryObjects},
              Case{"ROLLBACK; " + on_shows_it, false, kTemporaryObjects},
