@@ -31,6 +31,15 @@ DEFAULTS = [
     ("float64", "-2.5 * 2"),
     ("float64", "-7.5 % 2"),
     ("bool", "-1 in {-1, 2}"),
+    # Minus signs over constants, nested: the server folds some into the constant, not others.
+    ("int8", "-(-2 + -2)"),
+    ("int8", "-(-3 % 5)"),
+    ("int8", "-0"),
+    ("int8", "-(0)"),
+    ("int8", "2 // (-3 + -0)"),
+    ("int8", "- -7"),
+    ("float64", "-(-2.5)"),
+    ("float64", "-0.0"),
 ]
 
 PG_TYPES = {"int8": "int8", "text": "text", "float64": "float8", "bool": "bool"}
@@ -87,7 +96,7 @@ async def test_a_changed_default_is_written_again(pg_dsn, before, after):
 # Checks as the compiler writes them, negative literals included; the catalogue prints them
 # back as it prints defaults.
 CHECKS = [".n % 3 != -1", ".n > -5 and .n < 1000", "-.n < 100", ".n // 2 > -3", ".n in {-1, 2, 3} or .n > 3",
-          "(.n ?? -1) != -2"]
+          "(.n ?? -1) != -2", ".n != -0", ".n * -(-2 + 1) < 100", "-(-.n) > -(-(-3))", ".n % -(0 - 7) != -(0)"]
 
 
 @pytest.mark.asyncio

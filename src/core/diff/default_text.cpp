@@ -10,6 +10,7 @@
 #include "common/text/ascii.hpp"
 #include "core/diff/column_diff.hpp"
 #include "core/diff/expression_form.hpp"
+#include "core/diff/sql_constants.hpp"
 
 namespace zorva::diff {
 namespace {
@@ -118,7 +119,12 @@ std::optional<std::string> number_value(const DefaultTokens& t) {
     if (list.size() != at + 1 || !list[at].is(sql::Lexeme::Kind::Number)) return std::nullopt;
     const std::string_view number = list[at].text(t.sql);
     if (!is_number(number)) return std::nullopt;
-    return std::string(t.symbol(0, "-") ? t.sql.substr(list[0].begin, list[1].end - list[0].begin) : number);
+    // The value as the server types and prints it: -0 is the integer 0, 1.50e1 the numeric 15.0.
+    const std::string written = t.symbol(0, "-") ? "-" + std::string(number) : std::string(number);
+    if (number.find_first_of(".eE") == std::string_view::npos) {
+        if (const auto integer = read_sql_integer(written)) return std::to_string(*integer);
+    }
+    return numeric_value_text(written);
 }
 
 // The literal a default text amounts to, or none when it is not one.
@@ -132,9 +138,11 @@ std::optional<std::string> literal_value(std::string_view text, std::string_view
     if (!t->symbol(1, "::") || t->list.size() < 3) return std::nullopt;
     const std::string cast = base_type(text::trim_ascii_space(t->rest(2)));
     const std::string column = base_type(column_type);
+    // A number cast to a number type is the value that type reads ('-0'::integer is 0, while
+    // '-0'::double precision keeps its sign).
+    if (is_number_type(cast) && is_number(*content)) return constant_value_text(cast, *content);
     if (cast == column) return content;
     if (is_string_type(cast) && is_string_type(column)) return content;
-    if (is_number_type(cast) && is_number(*content)) return content;
     return std::nullopt;
 }
 

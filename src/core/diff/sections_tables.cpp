@@ -309,7 +309,9 @@ SectionResult diff_checks(DiffRun& run) {
             // A name hashes the query-language text alone: the SQL compiled for it may have
             // changed under it. The drop and the add are one statement, so a rule the stored
             // rows break fails with the server's message and leaves the old rule in place.
-            if (!check.compiled || !current->definition || same_expression(*check.compiled, *current->definition)) continue;
+            if (!check.compiled || !current->definition || same_expression(*check.compiled, *current->definition, table->columns)) {
+                continue;
+            }
             const std::string name = sql::qi(check.name);
             ddl = fmt::format("ALTER TABLE {} DROP CONSTRAINT IF EXISTS {}, ADD CONSTRAINT {} CHECK ({});",
                               sql::qn(check.module, check.table), name, name, *check.compiled);
