@@ -129,13 +129,14 @@ SessionChanges scan_quoted(std::string_view sql, const Lexeme& literal, const Re
 }
 
 // Words that, opening a statement, may put standard_conforming_strings back to another value:
-// the end of a transaction or savepoint that set it locally, RESET ALL, DISCARD ALL.
-bool may_restore_strings(std::string_view word) noexcept {
-    constexpr std::array<std::string_view, 6> words = {"rollback", "abort", "commit", "end", "reset", "discard"};
+// the end of a transaction or savepoint that set it locally, RESET ALL, DISCARD ALL. END is
+// COMMIT only in a query string; in a function body it closes a block.
+bool may_restore_strings(std::string_view word, int depth) noexcept {
+    constexpr std::array<std::string_view, 5> words = {"rollback", "abort", "commit", "reset", "discard"};
     for (const auto w : words) {
         if (is(word, w)) return true;
     }
-    return false;
+    return depth == 0 && is(word, "end");
 }
 
 SessionChanges scan(std::string_view sql, const Reading& reading) {
@@ -244,7 +245,8 @@ SessionChanges scan(std::string_view sql, const Reading& reading) {
             // A prepared statement (the pool's own included) may hold anything.
             found |= kEverything;
         }
-        if (is(word, "standard_conforming_strings") || is(word, "set_config") || (opening && may_restore_strings(word))) {
+        if (is(word, "standard_conforming_strings") || is(word, "set_config") ||
+            (opening && may_restore_strings(word, reading.depth))) {
             strings_may_change();
         }
         earlier = previous;

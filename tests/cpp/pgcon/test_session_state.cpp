@@ -216,6 +216,9 @@ TEST(SessionState, LiteralsReadUnderASettingTheTextChanges) {
              Case{"COMMIT; " + on_shows_it, false, kTemporaryObjects},
              Case{"ROLLBACK; " + on_shows_it, false, kTemporaryObjects},
              Case{"RESET ALL; " + on_shows_it, false, kTemporaryObjects},
+             Case{"END; " + on_shows_it, false, kTemporaryObjects},
+             // END closing a block of a body changes no setting.
+             Case{"DO $$BEGIN NULL; END$$; " + on_shows_it, false, 0},
              // Nothing in the text with a backslash: one reading.
              Case{"SET LOCAL standard_conforming_strings = off; DO $$BEGIN PERFORM 'a /*'; END$$", true, 0},
          }) {
