@@ -116,6 +116,7 @@ LATER_STREAMS = [
     ("collections", "collection_check", 10),
     ("quantifiers", "quantifier_check", 10),
     ("pair aggregates", "pair_aggregate_check", 10),
+    ("walk aggregates", "walk_aggregate_check", 10),
 ]
 
 

@@ -2321,6 +2321,48 @@ class ContentOracle:
             return self.shape_check(t, [], x, "quantified_walks")
         return self.shape_check(t, [("b", x)], None, "quantified_walks")
 
+    def walk_aggregate_check(self) -> Check:
+        """`count`, `any` and `all` of a comparison of two walks from an object (paired where they
+        share a step), in a shape or over a type's paths at statement level, one answer per
+        combination that has one; and `any`/`all` of a walk's values `in` (or `not in`) another
+        walk, whose set is read whole."""
+        t = self.pick(["User", "User", "User", "Post", "Comment"])
+        kind = self.pick(["int", "str"])
+        kinds = [kind] if kind == "str" else ["int", "int32"]
+        a = self.quantified_walk(t, kinds, r"(link\.)?(multi|back)(\.\w+)?")
+        b = self.quantified_walk(t, kinds)
+        if a is None or b is None or a[2] == b[2]:
+            return self.walk_aggregate_check()
+        if self.chance(0.3) and b[3]:  # membership: each value of `a` in the whole set of `b`
+            op, fn = self.pick(["in", "not in"]), self.pick(["any", "all"])
+
+            def member(env):
+                within = {v for v in (o.row.get(b[1]) for o in walk(self.w, [env.subject], b[0])) if v is not None}
+                answers = [(v in within) == (op == "in") for v in
+                           (o.row.get(a[1]) for o in walk(self.w, [env.subject], a[0])) if v is not None]
+                return [any(answers) if fn == "any" else all(answers)]
+
+            x = X(f"{fn}({a[2]} {op} {b[2]})", "bool", "one", member, fn)
+            return self.shape_check(t, [("b", x)], None, "walk_aggregate")
+        op = self.pick(["=", "!=", "<", ">", "?="])
+        fn = self.pick(["count", "count", "any", "all"])
+        if self.chance(0.5):
+            a, b = b, a
+
+        def answers(subject):
+            return [r for r in (self.quantified_answer(op, x, y)
+                                for x, y in self.quantified_pairs(subject, [a[:2], b[:2]])) if r is not None]
+
+        def of(rs):
+            return {"count": len, "any": any, "all": all}[fn](rs)
+
+        if self.chance(0.4):  # over every object of the type, at statement level: one row
+            every = [r for o in self.w.all(t) for r in answers(o)]
+            return Check(f"select {fn}({t}{a[2]} {op} {t}{b[2]})", [canonical(of(every))], family="walk_aggregate")
+        x = X(f"{fn}({a[2]} {op} {b[2]})", "int" if fn == "count" else "bool", "one",
+              lambda env: [of(answers(env.subject))], fn)
+        return self.shape_check(t, [("n", x)], None, "walk_aggregate")
+
     def quantified_walks_condition(self) -> Check:
         """Two multi-valued walks compared as a filter's condition: paired as `any` pairs them,
         `!=` as `all`; `not` negates that answer."""

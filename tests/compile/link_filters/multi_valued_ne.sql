@@ -4,9 +4,9 @@ SELECT (
     "t0"."note"::text
 ) AS result
 FROM "public"."Loan" AS "t0"
-WHERE EXISTS((SELECT 1
+WHERE (NOT EXISTS((SELECT 1
 FROM "public"."Book.tags" AS "t1"
 WHERE (("t1"."source" = "t0"."book_id") AND EXISTS((SELECT 1
 FROM "public"."Tag" AS "t2"
-WHERE (("t2"."id" = "t1"."target") AND ("t2"."name" <> 'space')))))))
+WHERE (("t2"."id" = "t1"."target") AND ("t2"."name" = 'space'))))))))
 ORDER BY "t0"."note" ASC

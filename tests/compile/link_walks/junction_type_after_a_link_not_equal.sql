@@ -4,9 +4,9 @@ SELECT (
     "t0"."code"::text
 ) AS result
 FROM "public"."Shipment" AS "t0"
-WHERE (NOT ('D1' = ANY(ARRAY(SELECT "t3"."code" FROM "public"."Shipment" AS "t1"
-JOIN "public"."Route" AS "t2" ON "t1"."route_id" = "t2"."id"
-JOIN "public"."Route.stops" AS "t4" ON "t4"."source" = "t2"."id"
-JOIN "public"."Depot" AS "t3" ON "t3"."id" = "t4"."target"
-WHERE ("t1"."id" = "t0"."id")))))
+WHERE (NOT EXISTS((SELECT 1
+FROM "public"."Route.stops" AS "t1"
+WHERE (("t1"."source" = "t0"."route_id") AND EXISTS((SELECT 1
+FROM "public"."Depot" AS "t2"
+WHERE (("t2"."id" = "t1"."target") AND ("t2"."code" = 'D1'))))))))
 ORDER BY "t0"."code" ASC

@@ -4,9 +4,9 @@ SELECT (
     "t0"."title"::text
 ) AS result
 FROM "public"."Post" AS "t0"
-WHERE (NOT ((2.5::float8) = ANY(ARRAY(SELECT "t3"."score" FROM "public"."Post" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."author_id" = "t2"."id"
-JOIN "public"."User.friends" AS "t4" ON "t4"."source" = "t2"."id"
-JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
-WHERE (("t1"."id" = "t0"."id") AND ("t3"."score" IS NOT NULL))))))
+WHERE (NOT EXISTS((SELECT 1
+FROM "public"."User.friends" AS "t1"
+WHERE (("t1"."source" = "t0"."author_id") AND EXISTS((SELECT 1
+FROM "public"."User" AS "t2"
+WHERE (("t2"."id" = "t1"."target") AND ("t2"."score" = (2.5::float8)))))))))
 ORDER BY "t0"."title" ASC

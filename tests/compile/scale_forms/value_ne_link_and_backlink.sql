@@ -4,9 +4,9 @@ SELECT (
     "t0"."note"::text
 ) AS result
 FROM "public"."Loan" AS "t0"
-WHERE CASE WHEN (($1)::text IS NOT NULL) THEN (NOT (($1)::text = ANY(ARRAY(SELECT "t3"."email" FROM "public"."Loan" AS "t1"
-JOIN "public"."Book" AS "t2" ON "t1"."book_id" = "t2"."id"
-JOIN "public"."Member.wishlist" AS "t4" ON "t4"."target" = "t2"."id"
-JOIN "public"."Member" AS "t3" ON "t3"."id" = "t4"."source"
-WHERE ("t1"."id" = "t0"."id"))))) ELSE NULL END
+WHERE CASE WHEN (($1)::text IS NOT NULL) THEN (NOT EXISTS((SELECT 1
+FROM "public"."Member.wishlist" AS "t1"
+WHERE (("t1"."target" = "t0"."book_id") AND EXISTS((SELECT 1
+FROM "public"."Member" AS "t2"
+WHERE (("t2"."id" = "t1"."source") AND ("t2"."email" = ($1)::text)))))))) ELSE NULL END
 ORDER BY "t0"."note" ASC

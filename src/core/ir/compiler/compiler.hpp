@@ -149,6 +149,8 @@ enum class MissingValue : std::uint8_t {
     IsFalse,   // a test inside an existence test: a missing value is no row found
 };
 
+struct WalkCombinations;
+
 // The comparison the end of a path must satisfy.
 struct PathComparison {
     ir::IrExpr value;  // the other side, compiled
@@ -507,10 +509,14 @@ public:
     std::optional<ir::IrExpr> quantifier_over_pairs(bool any, const parse::BinOp& comparison, const ExprContext& ctx);
     ir::IrExpr quantifier_over_unpacked(bool any, const parse::Expr& array, const parse::BinOp& comparison,
                                         const ExprContext& ctx);
-    // expr/quantified_walks.cpp: any(C) and all(C) over a condition that reads
-    // walks from the object, one through a multi-valued step at least: every
-    // combination of their elements; none for any other condition, and for a
+    // expr/quantified_walks.cpp: an expression that reads walks from the
+    // object, `least_walks` of them at least and one through a multi-valued
+    // step, read per combination of their elements (a truth value per
+    // combination for a `condition`); none for any other expression, and for a
     // type test of a walk's objects.
+    std::optional<WalkCombinations> walk_combinations(const parse::Expr& expr, const ExprContext& ctx,
+                                                      std::size_t least_walks, bool condition);
+    // any(C) and all(C) over such a condition: some combination passes, none fails.
     std::optional<ir::IrExpr> try_quantifier_over_walks(bool any, const parse::Expr& condition, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_one_arg_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr aggregate_over_shape_field(const ShapeScope& shape_scope, const parse::FunctionCall& call,
@@ -549,6 +555,14 @@ public:
     ir::IrPathSelect compile_expr_as_path_select_fallback(const ShapeScope& shape_scope,
                                                           const parse::SelectStmt& select, const parse::Expr& expr,
                                                           std::string_view root, bool distinct);
+    // An expression that reads two walks of the root at least, one through a
+    // multi-valued step, and nothing of another type: its value for each
+    // object, per combination of the walks' elements (as any() and all() read
+    // them), as an array per object; none for any other expression.
+    std::optional<ir::IrPathSelect> try_expr_per_root_combination(const ShapeScope& shape_scope,
+                                                                  const parse::SelectStmt& select,
+                                                                  const parse::Expr& expr, std::string_view root,
+                                                                  bool distinct);
     // An expression that reads the elements of one multi-link or backlink of
     // the root more than once, and nothing else of the root or of another type:
     // its value for each element, every read of the step reading that same
@@ -572,6 +586,10 @@ public:
     std::optional<ir::IrExpr> aggregate_over_root_values(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                          const parse::Expr& expr,
                                                          std::string_view root);
+    // The aggregate `call` over the elements of the set `values` (of type
+    // `element`, else the set's), checked against its overloads as over any set.
+    ir::IrExpr aggregate_of_set(const ShapeScope& shape_scope, const parse::FunctionCall& call, ir::IrExpr values,
+                                   std::optional<std::string> element = std::nullopt);
     // agg(array_unpack(A)) as a statement's result; none for any other result.
     std::optional<ir::IrExpr> aggregate_over_unpacked(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                       const parse::Expr& expr,

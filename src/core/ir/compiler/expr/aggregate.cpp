@@ -13,6 +13,7 @@
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/quantified_walks.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
@@ -423,6 +424,26 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
     const std::string_view ns = effective_namespace(call.module);
     const schema::TypeDescriptor& subject = *ctx.subject_type;
 
+    // A condition over the object's walks (`count(.friends.age > 5)`,
+    // `count(.friends.age > .age)`): its answer per combination of their
+    // elements, as any() and all() read them, one answer per value or pair
+    // (standing alone it is one existence test). An operator's operands keep
+    // their own rule: every combination of the sets.
+    const auto condition = [](const parse::Expr& e) {
+        if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
+            return compares_values((*b)->op) || (*b)->op == parse::BinOpKind::And || (*b)->op == parse::BinOpKind::Or;
+        }
+        const auto* u = e.get_if<parse::Box<parse::UnaryOp>>();
+        return u != nullptr && (*u)->op == parse::UnaryOpKind::Not;
+    };
+    if (aggregate_sql_name(ns, call.name) && call.kwargs.empty() && call.name != "any" && call.name != "all" &&
+        condition(arg)) {
+        const auto aliases_before = alias_counter;
+        if (auto combinations = walk_combinations(arg, ctx, 1, false); combinations && !combinations->reads_objects) {
+            return aggregate_of_set(shape_scope, call, combination_values(std::move(*combinations)));
+        }
+        alias_counter = aliases_before;
+    }
     if (const parse::Stmt* statement = sub_stmt(arg)) {
         const auto sql_name = aggregate_sql_name(ns, call.name);
         if (!sql_name) return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/error/internal_error.hpp"
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
@@ -15,6 +16,7 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/per_element.hpp"
+#include "core/ir/compiler/expr/quantified_walks.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/path/leading_index.hpp"
@@ -95,8 +97,20 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select(const ShapeScope& shape_s
         const auto* first = path != nullptr ? std::get_if<parse::PathStep::Name>(&path->steps.front().node) : nullptr;
         return first != nullptr && first->name == root;
     };
+    // `?=` and `?!=` of two walks: an element that leads to no value adds no
+    // answer, which the combinations of the walks' elements tell apart from a
+    // missing value compared.
+    if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>();
+        b != nullptr && ((*b)->op == BinOpKind::CoalesceEq || (*b)->op == BinOpKind::CoalesceNe)) {
+        if (auto combinations = try_expr_per_root_combination(shape_scope, select, expr, root, distinct)) {
+            return std::move(*combinations);
+        }
+    }
     if (auto per_element = try_expr_per_root_element(shape_scope, select, expr, root, distinct)) {
         return std::move(*per_element);
+    }
+    if (auto combinations = try_expr_per_root_combination(shape_scope, select, expr, root, distinct)) {
+        return std::move(*combinations);
     }
     // `??` beside the path is each object's own, whether the path has a value
     // there or not: read off the object's row, below.
@@ -129,6 +143,42 @@ ir::IrPathSelect Compiler::compile_expr_as_path_select(const ShapeScope& shape_s
         }
     }
     return compile_expr_as_path_select_fallback(shape_scope, select, expr, root, distinct);
+}
+
+std::optional<ir::IrPathSelect> Compiler::try_expr_per_root_combination(const ShapeScope& shape_scope,
+                                                                        const parse::SelectStmt& select,
+                                                                        const parse::Expr& expr, std::string_view root,
+                                                                        bool distinct) {
+    // A type's objects, not those of a binding or a loop's variable; each value
+    // once is a set of values, not of each object's arrays.
+    if (distinct || expr.is<parse::Path>() || scopes.find(root) != nullptr) return std::nullopt;
+    if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>(); b != nullptr && (*b)->op == BinOpKind::Coalesce) {
+        return std::nullopt;
+    }
+    const auto* type = unless_failed([&] { return &resolve_type(root); }).value_or(nullptr);
+    if (type == nullptr) return std::nullopt;
+    const parse::Expr per_row = rewrite_abs_to_partial(expr, root);
+    // Another type's paths, or the rows of a call or a sub-select, beside the
+    // root's give every pair: read where they are.
+    if (!root_reads(per_row, false).each.empty() || holds_rows(per_row)) return std::nullopt;
+    // An attempt that gives nothing leaves the aliases as it found them.
+    const auto aliases_before = alias_counter;
+    std::string alias = fresh_alias();
+    auto combinations = walk_combinations(per_row, ExprContext::bound(*type, alias, shape_scope), 2, false);
+    if (!combinations) {
+        alias_counter = aliases_before;
+        return std::nullopt;
+    }
+    PathModifiers modifiers = compile_path_modifiers(shape_scope, select, *type, alias);
+    ir::IrPathSelect out;
+    out.root =
+        ir::build::source(ir::RowKind::objects_of(schema::qualified_name(*type)), table_of(*type), std::move(alias));
+    out.result = scalar_result(combination_values(std::move(*combinations)));
+    out.filter = std::move(modifiers.filter);
+    out.order_by = std::move(modifiers.order_by);
+    out.offset = std::move(modifiers.offset);
+    out.limit = std::move(modifiers.limit);
+    return out;
 }
 
 std::optional<ir::IrPathSelect> Compiler::try_expr_per_root_element(const ShapeScope& shape_scope,
@@ -427,9 +477,15 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const ShapeScope&
     // aggregated: an operator beside the path's values one per value it reaches
     // (a comparison as well, which over every root row would be one answer
     // for the row's set of values).
-    ir::IrPathSelect rows = arg->is<parse::Box<parse::BinOp>>()
-                                ? compile_expr_as_path_select(shape_scope, select, *arg, root, distinct_arg)
-                                : compile_expr_as_path_select_fallback(shape_scope, select, *arg, root, distinct_arg);
+    ir::IrPathSelect rows = [&] {
+        if (arg->is<parse::Box<parse::BinOp>>()) {
+            return compile_expr_as_path_select(shape_scope, select, *arg, root, distinct_arg);
+        }
+        if (auto combinations = try_expr_per_root_combination(shape_scope, select, *arg, root, distinct_arg)) {
+            return std::move(*combinations);
+        }
+        return compile_expr_as_path_select_fallback(shape_scope, select, *arg, root, distinct_arg);
+    }();
     auto* read = rows.result.get_if<ir::IrPathResult::Scalar>();
     if (read == nullptr) return std::nullopt;
     std::optional<std::string> element = set_element_type(read->value);
@@ -444,15 +500,23 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const ShapeScope&
         ir::IrExpr present = ir_is_not_null(read->value);
         rows.filter = rows.filter ? ir::build::and_(std::move(*rows.filter), std::move(present)) : std::move(present);
     }
+    return aggregate_of_set(shape_scope, *call, ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)}),
+                               std::move(element));
+}
+
+ir::IrExpr Compiler::aggregate_of_set(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                         ir::IrExpr values, std::optional<std::string> element) {
+    const auto sql_name = aggregate_sql_name(effective_namespace(call.module), call.name);
+    if (!sql_name) error::unreachable("an aggregate of values is an aggregate");
+    if (!element) element = set_element_type(values);
     ir::IrExpr value = ir::build::col("_s", "v", element.value_or(""));
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(value));
-    const bool quantifier = is_std_call(*call) && (call->name == "any" || call->name == "all");
+    const bool quantifier = is_std_call(call) && (call.name == "any" || call.name == "all");
     ir::IrExpr aggregate = quantifier ? aggregate_call(*sql_name, std::move(args.front()))
-                                      : resolve_fn_call(shape_scope, call->module, call->name, std::move(args));
+                                      : resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
     const auto type = infer_ir_type(aggregate);
-    return aggregate_over_elements(call->name, std::move(aggregate),
-                                   ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)}),
+    return aggregate_over_elements(call.name, std::move(aggregate), std::move(values),
                                    type ? std::optional<std::string>(*type) : std::nullopt);
 }
 

@@ -11,6 +11,13 @@ namespace {
 
 class Rewrite {
 public:
+    // Whether `e` reads a relative path anywhere this rewrite would follow.
+    static bool reads_relative_path(const parse::Expr& e) {
+        Rewrite probe;
+        probe.expr(e);
+        return probe.prefix.has_value();
+    }
+
     // The first path met fills the prefix; every later one must share it.
     std::optional<std::vector<parse::PathStep>> prefix;
     std::vector<std::vector<parse::PathStep>> element_paths;
@@ -83,8 +90,11 @@ private:
         if (!out) return std::nullopt;
         for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
             const parse::BinOp& b = **it;
-            const bool kept = (b.op == parse::BinOpKind::In || b.op == parse::BinOpKind::NotIn) &&
-                              b.right.is<parse::Expr::Set>();
+            const bool tested_set = b.op == parse::BinOpKind::In || b.op == parse::BinOpKind::NotIn;
+            // The set `in` tests against is read whole, one membership answer for
+            // the object: a walk there is no element's.
+            if (tested_set && reads_relative_path(b.right)) return std::nullopt;
+            const bool kept = tested_set && b.right.is<parse::Expr::Set>();
             auto right = kept ? std::optional<parse::Expr>(b.right) : expr(b.right);
             if (!right) return std::nullopt;
             out = parse::Expr(parse::BinOp{std::move(*out), b.op, std::move(*right)});

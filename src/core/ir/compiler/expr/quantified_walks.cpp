@@ -1,12 +1,13 @@
-// any(…) and all(…) over a condition that reads walks from the object, one at
-// least through a multi-valued step (`all(.friends.name > .friends.friends.name)`,
-// `all(.friends.name = .<best_friend[is User].name)`, `any(.friends.age != 42)`):
-// the condition is asked of every combination of the elements the walks pass,
-// the reads of one step sharing its element, each value compared as it is (`!=`
-// too: some value differs, for `any`). Each multi-valued step becomes one level
-// of nested existence tests over the step's elements; the condition stands in
-// the innermost, every walk's value read there off its own level's row. `any`
-// holds when some combination passes, `all` when none fails: true with none.
+// An expression that reads walks from the object, one at least through a
+// multi-valued step, read per combination of the elements the walks pass, the
+// reads of one step sharing its element: `any(…)` and `all(…)` of a condition
+// (`all(.friends.name > .friends.friends.name)`, `any(.friends.age != 42)`: each
+// value compared as it is, `!=` too) and an aggregate of any expression
+// (`count(.friends.age > 5)` counts each friend's answer). Each multi-valued step
+// is one level of nested selects over the step's elements; the expression
+// stands in the innermost, every walk's value read there off its own level's
+// row. `any` holds when some combination passes, `all` when none fails: true
+// with none; an aggregate reads each combination's value, none where it has none.
 #include <algorithm>
 #include <deque>
 #include <string>
@@ -21,6 +22,7 @@
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/quantified_walks.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/scoped.hpp"
 #include "core/schema/descriptors.hpp"
@@ -169,15 +171,18 @@ std::size_t first_many_prefix(Compiler& c, const schema::TypeDescriptor& owner, 
 
 }  // namespace
 
-std::optional<ir::IrExpr> Compiler::try_quantifier_over_walks(bool any, const parse::Expr& condition,
-                                                              const ExprContext& ctx) {
+std::optional<WalkCombinations> Compiler::walk_combinations(const parse::Expr& expr, const ExprContext& ctx,
+                                                            std::size_t least_walks, bool condition) {
     if (ctx.is_free()) return std::nullopt;
     const schema::TypeDescriptor& subject = *ctx.subject_type;
     const ShapeScope& shape_scope = *ctx.shape;
     WalkNames names(*this, subject);
-    const parse::Expr per_combination = names.expr(condition);
-    // A condition over no multi-valued step is one value.
-    if (names.tests_objects || std::ranges::none_of(names.many, [](bool m) { return m; })) return std::nullopt;
+    const parse::Expr per_combination = names.expr(expr);
+    // An expression over no multi-valued step is one value.
+    if (names.tests_objects || names.walks.size() < least_walks ||
+        std::ranges::none_of(names.many, [](bool m) { return m; })) {
+        return std::nullopt;
+    }
     // Each multi-valued step must reach objects, whose rows the next steps read
     // (a computed pointer's set of values is read as it stands).
     for (const parse::Path* walk : names.walks) {
@@ -240,15 +245,15 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_over_walks(bool any, const pa
         reads.push_back(read);
     }
 
-    ir::IrExpr holds = [&] {
-        // The condition over one combination: one truth value, whatever the
+    ir::IrExpr value = [&] {
+        // The expression over one combination: one value, whatever the
         // object's own context reads sets as.
         ExprContext one = ctx.clause();
         Scoped quantified(any_or_all_depth, any_or_all_depth + 1);
         auto scope = open_scope();
         for (std::size_t k = 0; k < reads.size(); ++k) {
             const Read& read = reads[k];
-            ir::IrExpr value = [&] {
+            ir::IrExpr walk_value = [&] {
                 // An element itself is its id.
                 if (read.rest.empty()) return ir::build::col(std::string(owner_alias(read.owner)), "id", "uuid");
                 parse::Path rest;
@@ -258,22 +263,54 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_over_walks(bool any, const pa
                                         ExprContext::bound(owner_type(read.owner), owner_alias(read.owner),
                                                            shape_scope));
             }();
-            if (names.many[k]) scopes.bind(walk_present_name(k), Binding::Value{ir_is_not_null(value)});
-            scopes.bind(walk_value_name(k), Binding::Value{std::move(value)});
+            if (names.many[k]) scopes.bind(walk_present_name(k), Binding::Value{ir_is_not_null(walk_value)});
+            scopes.bind(walk_value_name(k), Binding::Value{std::move(walk_value)});
         }
-        return any_true(compile_expr_ctx(per_combination, one));
+        ir::IrExpr each = compile_expr_ctx(per_combination, one);
+        return condition ? any_true(std::move(each)) : std::move(each);
     }();
+    WalkCombinations out{.levels = {}, .value = std::move(value), .reads_objects = std::ranges::any_of(reads, [](const Read& r) {
+                             return r.rest.empty();
+                         })};
+    for (Level& level : levels) out.levels.push_back(std::move(level.elements));
+    return out;
+}
 
+std::optional<ir::IrExpr> Compiler::try_quantifier_over_walks(bool any, const parse::Expr& condition,
+                                                              const ExprContext& ctx) {
+    auto combinations = walk_combinations(condition, ctx, 1, true);
+    if (!combinations) return std::nullopt;
     // Innermost level first: each level's elements hold the levels inside it.
-    ir::IrExpr inner = any ? std::move(holds) : ir::build::not_(std::move(holds));
-    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
-        ir::IrPathSelect& elements = it->elements;
+    ir::IrExpr inner = any ? std::move(combinations->value) : ir::build::not_(std::move(combinations->value));
+    for (auto it = combinations->levels.rbegin(); it != combinations->levels.rend(); ++it) {
+        ir::IrPathSelect& elements = *it;
         elements.filter = elements.filter ? ir::build::and_(std::move(*elements.filter), std::move(inner))
                                           : std::move(inner);
         elements.result = ir::IrPathResult(ir::IrPathResult::Scalar{.value = ir::build::int64(1), .tuple_shape = {}});
         inner = ir::build::unary(ir::UnaryOpKind::Exists, ir::build::path_subquery(std::move(elements)));
     }
     return any ? std::move(inner) : ir::build::not_(std::move(inner));
+}
+
+ir::IrExpr combination_values(WalkCombinations combinations) {
+    // Innermost level first: a combination without a value gives no row, and
+    // each outer level's rows are those of the levels inside it.
+    std::optional<ir::IrExpr> rows;
+    for (auto it = combinations.levels.rbegin(); it != combinations.levels.rend(); ++it) {
+        ir::IrPathSelect& elements = *it;
+        ir::IrExpr value = [&] {
+            if (rows) return unnest_set(std::move(*rows));
+            if (yields_array(combinations.value)) return unnest_set(std::move(combinations.value));
+            ir::IrExpr present = ir_is_not_null(combinations.value);
+            elements.filter = elements.filter ? ir::build::and_(std::move(*elements.filter), std::move(present))
+                                              : std::move(present);
+            return std::move(combinations.value);
+        }();
+        elements.result = ir::IrPathResult(ir::IrPathResult::Scalar{.value = std::move(value), .tuple_shape = {}});
+        rows = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(elements)});
+    }
+    if (!rows) error::unreachable("combinations of walks pass a multi-valued step");
+    return std::move(*rows);
 }
 
 }  // namespace zorva::compiler

@@ -7,7 +7,7 @@
 // compared with the value runs once for every row.
 //
 // A multi-valued path so compared holds when some value meets the comparison,
-// as the comparison of its values does. A test is false where the sub-select
+// as the comparison of its values does; `!=` is the negation of the `=` test. A test is false where the sub-select
 // would be null (no link, no value), so it stands only where the two drop the
 // same rows: as a condition of a filter (expr/filter.cpp), inside another
 // existence test's filter, and as the test of `exists` itself.
@@ -245,25 +245,35 @@ std::optional<ir::IrExpr> Compiler::try_link_chain_comparison(const parse::BinOp
         swapped = true;
     }
     if (!chain) return std::nullopt;
+    // Over a walk that may reach several values (a multi-link or a backlink
+    // on the way), `P != x` is `not (P = x)`: no value the walk reaches is x,
+    // true where it reaches none, however each link of it is declared. Over
+    // single links alone it compares the one value, none where there is none.
+    const bool none_equal = b.op == BinOpKind::Ne && std::ranges::any_of(chain->links, [](const LinkChain::Level& l) {
+                                return l.backward || l.junction.has_value();
+                            });
     // Through a backlink, or a multi-link declared with a through type or read
-    // with its owner's subtypes, a test that no value meets keeps its form (the
-    // values compared as a set, where `!=` holds when no value is equal).
-    const bool no_value_meets = b.op == BinOpKind::Ne || b.op == BinOpKind::NotIn || b.op == BinOpKind::NotLike ||
-                                b.op == BinOpKind::NotIlike;
+    // with its owner's subtypes, the other tests that no value meets keep their
+    // form (the values compared as a set).
+    const bool no_value_meets = b.op == BinOpKind::NotIn || b.op == BinOpKind::NotLike || b.op == BinOpKind::NotIlike;
     const auto read_as_set = [](const LinkChain::Level& l) {
         return l.backward || (l.junction && (l.junction->through != nullptr ||
                                              !std::holds_alternative<ir::IrSource::Table>(l.junction->rows)));
     };
     if (no_value_meets && std::ranges::any_of(chain->links, read_as_set)) return std::nullopt;
     const parse::BinOp equal{b.left, BinOpKind::Eq, b.right};
-    const parse::BinOp& compared = swapped && b.op == BinOpKind::In ? equal : b;
+    const parse::BinOp& compared = (swapped && b.op == BinOpKind::In) || none_equal ? equal : b;
     ir::IrExpr value = compile_comparison_value(swapped ? b.left : b.right, compared.op, ctx);
-    return link_chain_condition(*ctx.shape, *chain, ctx.alias, [&](LinkChainEnd end) -> std::optional<ir::IrExpr> {
+    const ir::IrExpr tested = value;
+    ir::IrExpr some = link_chain_condition(*ctx.shape, *chain, ctx.alias, [&](LinkChainEnd end) -> std::optional<ir::IrExpr> {
         ir::IrExpr left = swapped ? std::move(value) : std::move(*end.column);
         ir::IrExpr right = swapped ? std::move(*end.column) : std::move(value);
         compile_binop_operands(compared, left, right, end.at);
         return left;
     });
+    if (!none_equal) return some;
+    // A missing x gives no answer, which drops the row.
+    return guard_missing(tested, ir::build::not_(std::move(some)), MissingValue::DropsRow, true);
 }
 
 std::optional<ir::IrExpr> Compiler::try_link_chain_exists(const parse::Path& path, const ExprContext& ctx) {

@@ -1,0 +1,10 @@
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT count("_s"."v") FROM unnest(ARRAY(SELECT unnest(ARRAY(SELECT CASE WHEN (("t2"."age" IS NOT NULL) AND ((SELECT "t3"."age"
+FROM "public"."User" AS "t3"
+WHERE ("t3"."id" = "t2"."best_friend_id")) IS NOT NULL)) THEN ("t2"."age" IS NOT DISTINCT FROM (SELECT "t3"."age"
+FROM "public"."User" AS "t3"
+WHERE ("t3"."id" = "t2"."best_friend_id"))) ELSE NULL END FROM "public"."User" AS "t2"
+WHERE (("t2"."best_friend_id" = "t0"."id") AND (CASE WHEN (("t2"."age" IS NOT NULL) AND ((SELECT "t3"."age"
+FROM "public"."User" AS "t3"
+WHERE ("t3"."id" = "t2"."best_friend_id")) IS NOT NULL)) THEN ("t2"."age" IS NOT DISTINCT FROM (SELECT "t3"."age"
+FROM "public"."User" AS "t3"
+WHERE ("t3"."id" = "t2"."best_friend_id"))) ELSE NULL END IS NOT NULL)))) FROM "public"."User" AS "t0")) AS "_s"("v")) AS v OFFSET 0) AS _scalar
