@@ -13,6 +13,9 @@ constexpr SessionChanges kEverything = kSessionSettings | kTemporaryObjects | kN
 // Literals and dollar quotes are read as the statements that EXECUTE or a function body may run;
 // quotes nested deeper than this are taken to change everything.
 constexpr int kMaxQuoteDepth = 16;
+// Texts read in all, a literal's text read both ways counting twice, before everything is taken
+// to change.
+constexpr int kMaxReadings = 256;
 
 using sql::Lexeme;
 
@@ -68,31 +71,75 @@ bool session_function(std::string_view name, bool quoted) noexcept {
            names(name, "set_config", quoted);
 }
 
-// Whether TEMP or TEMPORARY after these words makes something temporary:
-// CREATE [OR REPLACE] [GLOBAL | LOCAL] TEMP …, SELECT … INTO TEMP …; not a
-// table named temp that an INSERT or MERGE writes into.
-bool makes_temporary(std::string_view previous, std::string_view earlier) noexcept {
+// Whether TEMP or TEMPORARY after these words makes something temporary: CREATE [OR REPLACE]
+// [GLOBAL | LOCAL] TEMP …, SELECT … INTO TEMP …; not a table named temp that an INSERT or MERGE
+// opening the statement writes into (SELECT 1 AS insert INTO TEMP t is a SELECT INTO).
+bool makes_temporary(std::string_view previous, std::string_view earlier, std::string_view opener) noexcept {
     if (is(previous, "create") || is(previous, "replace") || is(previous, "global") || is(previous, "local")) {
         return true;
     }
-    return is(previous, "into") && !is(earlier, "insert") && !is(earlier, "merge");
+    const bool writes_into = earlier.data() == opener.data() && (is(earlier, "insert") || is(earlier, "merge"));
+    return is(previous, "into") && !writes_into;
 }
 
-SessionChanges scan(std::string_view sql, sql::LexOptions options, int depth);
+// EXECUTE name [(…)] runs a statement prepared by name, whose text is not here; not GRANT
+// EXECUTE ON …, EXECUTE FUNCTION in a trigger, nor EXECUTE '…' in PL/pgSQL, whose text is.
+bool runs_prepared(std::string_view sql, const sql::SqlLexer& lexer) noexcept {
+    const auto next = lexer.peek();
+    if (!next) return false;
+    if (next->is(Lexeme::Kind::QuotedName)) return true;
+    if (!next->is(Lexeme::Kind::Word)) return false;
+    return !sql::is_word(sql, *next, "on") && !sql::is_word(sql, *next, "function") &&
+           !sql::is_word(sql, *next, "procedure");
+}
+
+// Not a change a reset clears: what the text does may change how a later text reads a plain
+// '…' literal (standard_conforming_strings set, reset or rolled back).
+constexpr SessionChanges kStringsMayChange = 0x80;
+
+// A text is cut into tokens as a whole under the setting in force when it is parsed (a query
+// string as it arrives, a function body when it first runs, an EXECUTE's string when it runs):
+// once the setting may have changed, the texts that run later are read both ways.
+struct Reading {
+    sql::LexOptions options;
+    int depth = 0;
+    bool both_ways = false;  // a literal's text may be parsed under either setting
+    int* budget = nullptr;   // readings left before everything is taken to change
+};
+
+SessionChanges scan(std::string_view sql, const Reading& reading);
 
 // The statements that a literal or a dollar-quoted string may hold, as the server decodes it: a
 // function body or EXECUTE runs that text. A literal the server refuses fails its statement;
 // one it takes but this reading cannot is taken to change everything, the safe side.
-SessionChanges scan_quoted(std::string_view sql, const Lexeme& literal, sql::LexOptions options, int depth) {
+SessionChanges scan_quoted(std::string_view sql, const Lexeme& literal, const Reading& reading) {
     if (literal.form == Lexeme::Form::Bit || literal.form == Lexeme::Form::Hex) return 0;
-    if (depth >= kMaxQuoteDepth) return kEverything;
+    if (reading.depth >= kMaxQuoteDepth) return kEverything;
     std::string decoded;
     const auto text = sql::lexeme_text(sql, literal, decoded);
     if (!text) return kEverything;
-    return scan(*text, options, depth + 1);
+    Reading inner = reading;
+    ++inner.depth;
+    // Without a backslash a text reads the same under either setting.
+    if (!reading.both_ways || text->find('\\') == std::string_view::npos) return scan(*text, inner);
+    inner.options.standard_conforming_strings = true;
+    const SessionChanges on = scan(*text, inner);
+    inner.options.standard_conforming_strings = false;
+    return on | scan(*text, inner);
 }
 
-SessionChanges scan(std::string_view sql, sql::LexOptions options, int depth) {
+// Words that, opening a statement, may put standard_conforming_strings back to another value:
+// the end of a transaction or savepoint that set it locally, RESET ALL, DISCARD ALL. END is
+// COMMIT only in a query string; in a function body it closes a block.
+bool may_restore_strings(std::string_view word, int depth) noexcept {
+    constexpr std::array<std::string_view, 5> words = {"rollback", "abort", "commit", "reset", "discard"};
+    for (const auto w : words) {
+        if (is(word, w)) return true;
+    }
+    return depth == 0 && is(word, "end");
+}
+
+SessionChanges scan(std::string_view sql, const Reading& reading) {
     // The last token that is neither a word nor a quoted name, and the two
     // words before the current one: SET and PREPARE open a statement after a
     // semicolon, at the start (also of a literal or dollar quote: EXECUTE
@@ -100,10 +147,15 @@ SessionChanges scan(std::string_view sql, sql::LexOptions options, int depth) {
     // ALTER ... SET) SET changes no session. A quoted identifier is a name
     // that spells no keyword but names a function as the server decodes it. A
     // literal's or dollar quote's text is read as statements of its own.
+    if (*reading.budget <= 0) return kEverything;
+    --*reading.budget;
+    Reading inner = reading;
     SessionChanges found = 0;
     bool boundary = true;  // at the start, after a semicolon, a literal or a dollar quote
+    bool started = true;   // at the start or after a semicolon, where a word surely opens a statement
     std::string_view previous;
     std::string_view earlier;
+    std::string_view opener;  // the word that opened the current statement
     // SET or PREPARE seen: the next word tells whether it is SET LOCAL or
     // PREPARE TRANSACTION, which end with the transaction.
     enum class Pending : std::uint8_t { None, Set, Prepare } pending = Pending::None;
@@ -112,13 +164,18 @@ SessionChanges scan(std::string_view sql, sql::LexOptions options, int depth) {
         pending = Pending::None;
     };
     // A token that is neither a word nor a name.
-    const auto punctuation = [&](bool opens) {
+    const auto punctuation = [&](bool opens, bool starts) {
         if (pending != Pending::None) settle(false);
         boundary = opens;
+        started = starts;
         previous = {};
         earlier = {};
     };
-    sql::SqlLexer lexer(sql, options);
+    const auto strings_may_change = [&] {
+        found |= kStringsMayChange;
+        inner.both_ways = true;
+    };
+    sql::SqlLexer lexer(sql, reading.options);
     std::string decoded;
     while (const auto t = lexer.next()) {
         switch (t->kind) {
@@ -131,33 +188,52 @@ SessionChanges scan(std::string_view sql, sql::LexOptions options, int depth) {
                         const auto after = lexer.peek();
                         if (after && sql::is_symbol(sql, *after, "(")) found |= kSessionSettings;
                     }
+                    // set_config may set any setting, by a name built as it runs too.
+                    if (*name == "standard_conforming_strings" || *name == "set_config") strings_may_change();
                 }
                 earlier = previous;
                 previous = t->text(sql);  // its quotes keep it from spelling a keyword
+                started = false;
                 continue;
             }
             case Lexeme::Kind::String:
-            case Lexeme::Kind::DollarString:
-                found |= scan_quoted(sql, *t, options, depth);
-                punctuation(true);
+            case Lexeme::Kind::DollarString: {
+                const SessionChanges held = scan_quoted(sql, *t, inner);
+                if ((held & kStringsMayChange) != 0) strings_may_change();
+                found |= held;
+                punctuation(true, false);
                 continue;
+            }
             case Lexeme::Kind::Word: break;
-            default: punctuation(sql::is_symbol(sql, *t, ";")); continue;
+            default: {
+                const bool ends = sql::is_symbol(sql, *t, ";");
+                punctuation(ends, ends);
+                continue;
+            }
         }
         const std::string_view word = t->text(sql);
         const bool opening = previous.empty() ? boundary : opens_statement(previous);
+        if (previous.empty() ? started : opens_statement(previous)) opener = word;
         if (pending == Pending::Set) {
-            // SET LOCAL and SET TRANSACTION end with the transaction, SET
-            // CONSTRAINTS concerns only it.
-            settle(is(word, "local") || is(word, "transaction") || is(word, "constraints"));
+            // SET LOCAL and SET TRANSACTION end with the transaction, SET CONSTRAINTS concerns
+            // only it; the same words before a dot, = or TO name a setting of the session
+            // (local.x, transaction.x).
+            const auto after = lexer.peek();
+            const bool names_setting = after && (sql::is_symbol(sql, *after, ".") || sql::is_symbol(sql, *after, "=") ||
+                                                 sql::is_word(sql, *after, "to"));
+            settle(!names_setting && (is(word, "local") || is(word, "transaction") || is(word, "constraints")));
         } else if (pending == Pending::Prepare) {
-            settle(is(word, "transaction"));
+            // PREPARE TRANSACTION 'id' ends the transaction; PREPARE transaction AS … names a
+            // statement "transaction".
+            const auto after = lexer.peek();
+            const bool two_phase = after && (after->is(Lexeme::Kind::String) || after->is(Lexeme::Kind::DollarString));
+            settle(is(word, "transaction") && two_phase);
         } else if (session_function(word, false) || is(word, "listen")) {
             found |= kSessionSettings;
         } else if (is(word, "hold") && is(previous, "with") && is(earlier, "cursor")) {
             // DECLARE … CURSOR WITH HOLD, not the word in a name or a literal
             found |= kSessionSettings;
-        } else if ((is(word, "temp") || is(word, "temporary")) && makes_temporary(previous, earlier)) {
+        } else if ((is(word, "temp") || is(word, "temporary")) && makes_temporary(previous, earlier, opener)) {
             found |= kTemporaryObjects;
         } else if (temporary_schema(word, false)) {
             found |= kTemporaryObjects;
@@ -165,9 +241,17 @@ SessionChanges scan(std::string_view sql, sql::LexOptions options, int depth) {
             pending = Pending::Set;
         } else if (is(word, "prepare") && opening) {
             pending = Pending::Prepare;
+        } else if (is(word, "execute") && runs_prepared(sql, lexer)) {
+            // A prepared statement (the pool's own included) may hold anything.
+            found |= kEverything;
+        }
+        if (is(word, "standard_conforming_strings") || is(word, "set_config") ||
+            (opening && may_restore_strings(word, reading.depth))) {
+            strings_may_change();
         }
         earlier = previous;
         previous = word;
+        started = false;
     }
     if (pending != Pending::None) settle(false);
     return found;
@@ -177,7 +261,10 @@ SessionChanges scan(std::string_view sql, sql::LexOptions options, int depth) {
 
 SessionChanges session_changes(std::string_view sql, bool standard_conforming_strings) noexcept {
     try {
-        return scan(sql, sql::LexOptions{.standard_conforming_strings = standard_conforming_strings}, 0);
+        int budget = kMaxReadings;
+        const Reading reading{.options = {.standard_conforming_strings = standard_conforming_strings},
+                              .depth = 0, .both_ways = false, .budget = &budget};
+        return scan(sql, reading) & kEverything;
     } catch (...) {
         // Out of memory for a literal's text: a reset is the safe side.
         return kEverything;

@@ -12,10 +12,15 @@
 // identifier spells no keyword but names the function the server decodes it
 // to ("pg_advisory_lock"(1), U&"…").
 //
+// A text the server parses later (a DO block's body, an EXECUTE's string) is
+// read under the standard_conforming_strings then: where the statements before
+// it may have changed the setting, under either value. EXECUTE of a statement
+// prepared by name (or PL/pgSQL's EXECUTE of an expression that is no literal)
+// runs a text that is not here, and is taken to change everything.
+//
 // What no reading of the text can see: SQL built while it runs
-// (EXECUTE 'SELECT pg_advisory' || '_lock(1)', format()), and a call made by
-// a function or view the statement names. The README says what a caller does
-// then.
+// (EXECUTE 'SELECT pg_advisory' || '_lock(1)'), and a call made by a function
+// or view the statement names. The README says what a caller does then.
 #include <cstdint>
 #include <string_view>
 

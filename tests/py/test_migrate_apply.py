@@ -497,3 +497,17 @@ async def test_a_step_is_cut_as_the_applying_session_reads_its_literals(pg_dsn, 
     body = "CREATE TABLE t (s text); INSERT INTO t VALUES ('it\\'s; fine'); INSERT INTO t VALUES ('two');\n"
     await migration_apply_one(off, migration(f"{marker}\n{body}"), dev_mode)
     assert rows(pg_dsn, "SELECT s FROM t ORDER BY s") == [("it's; fine",), ("two",)]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("dev", [False, True])
+async def test_a_marker_line_inside_a_function_body_is_a_line_of_the_body(pg_dsn, pool, dev):
+    # Cut there, both halves would hold an unclosed dollar quote and the server would refuse them.
+    m = migration(
+        "CREATE FUNCTION seven() RETURNS int LANGUAGE sql AS $$\n-- zorva:step\nSELECT 7\n$$;\n"
+        "-- zorva:step non-transactional\nCREATE TABLE b (x int);\n"
+    )
+    await migration_apply_one(pool, m, dev)
+    assert scalar(pg_dsn, "SELECT seven()") == 7
+    assert relation_exists(pg_dsn, "b")
+    assert [row[0] for row in applied(pg_dsn)] == [m.id]

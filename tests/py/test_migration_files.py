@@ -496,6 +496,11 @@ def _native():
             "-- zorva:step  non-transactional\n-- ZORVA:STEP\n--zorva:step\n",
             [(True, "-- zorva:step  non-transactional\n-- ZORVA:STEP\n--zorva:step\n")],
         ),
+        # A marker line inside a function's body is a line of the body, as the server reads it.
+        (
+            "CREATE FUNCTION f() RETURNS int LANGUAGE sql AS $$\n-- zorva:step\nSELECT 1\n$$;\n-- zorva:step\nB;",
+            [(True, "CREATE FUNCTION f() RETURNS int LANGUAGE sql AS $$\n-- zorva:step\nSELECT 1\n$$;\n"), (True, "B;")],
+        ),
     ],
 )
 def test_parse_steps(body, steps):

@@ -404,3 +404,54 @@ async def test_the_same_texts_without_the_call_reset_nothing(pg_dsn, sql):
     await pool.query("SELECT mark()", [])
     await pool.batch_execute(sql)
     assert await pool.query("SELECT current_setting('application_name')", []) == ["marked"]
+
+
+def _clean_setting(name):
+    return (f"SELECT coalesce(current_setting('{name}', true), '') <> 'leak'", [True])
+
+
+_NO_TEMPORARY = ("SELECT count(*) FROM pg_class WHERE relpersistence = 't'", [0])
+_NO_NAMED = ("SELECT count(*) FROM pg_prepared_statements WHERE from_sql", [0])
+# Under standard strings the temporary table is in a comment; without them it is a statement.
+_HIDDEN_UNDER_STANDARD_STRINGS = "DO $$BEGIN PERFORM 'a\\' /*'; CREATE TEMP TABLE t(x int); PERFORM '*/'; END$$"
+
+# Forms whose words read like a statement that ends with its transaction, a table written into,
+# or a literal read one way, each as the server reads it, with what the next user must not find.
+LOOK_ALIKES = [
+    ("SET local.x = 'leak'", _clean_setting("local.x")),
+    ("SET transaction.x = 'leak'", _clean_setting("transaction.x")),
+    ("SET constraints.x TO 'leak'", _clean_setting("constraints.x")),
+    ("DO $$BEGIN SET local.y = 'leak'; END$$", _clean_setting("local.y")),
+    ("PREPARE transaction AS SELECT 1", _NO_NAMED),
+    ("PREPARE transaction (int) AS SELECT $1", _NO_NAMED),
+    ("SELECT 1 AS insert INTO TEMP tt", _NO_TEMPORARY),
+    ("SELECT 1 insert INTO TEMPORARY tt", _NO_TEMPORARY),
+    ("SET standard_conforming_strings = off; " + _HIDDEN_UNDER_STANDARD_STRINGS, _NO_TEMPORARY),
+    ("BEGIN; SET LOCAL standard_conforming_strings = off; " + _HIDDEN_UNDER_STANDARD_STRINGS + "; COMMIT", _NO_TEMPORARY),
+]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("sql, check", LOOK_ALIKES, ids=[sql for sql, _ in LOOK_ALIKES])
+async def test_look_alike_forms_are_reset_as_the_server_reads_them(pg_dsn, sql, check):
+    pool, who, work_mem, pid = await _one_connection(pg_dsn)
+    await pool.batch_execute(sql)
+    query, clean = check
+    assert await pool.query(query, []) == clean
+    await _assert_clean(pool, pg_dsn, who, work_mem, pid)
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("road", ["execute", "batch_execute"])
+async def test_executing_a_prepared_statement_is_reset(pg_dsn, road):
+    # A statement the pool prepared for an earlier user stays on the connection; another user
+    # may run it by name, and its text is nowhere in what that user sends.
+    pool, who, work_mem, pid = await _one_connection(pg_dsn)
+    assert await pool.query("SELECT pg_advisory_lock($1)::text", [61]) == [""]
+    await _assert_clean(pool, pg_dsn, who, work_mem, pid)
+    [name] = await pool.query(
+        "SELECT name FROM pg_prepared_statements WHERE statement = 'SELECT pg_advisory_lock($1)::text'", []
+    )
+    sql = f'EXECUTE "{name}"(62)'
+    await getattr(pool, road)(*((sql, []) if road == "execute" else (sql,)))
+    await _assert_clean(pool, pg_dsn, who, work_mem, pid)

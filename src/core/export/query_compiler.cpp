@@ -40,8 +40,12 @@ public:
         out.reserve(compiled->size());
         // A value read from a junction table sees the new row's links only after the row is written.
         for (auto& a : *compiled) {
+            std::vector<LinkRowsRead> links;
+            for (auto& l : a.link_tables_read) {
+                links.push_back({std::move(l.table.first), std::move(l.table.second), std::move(l.owner_column)});
+            }
             out.push_back(RewriteValue{.column = std::move(a.column), .sql = std::move(a.value_sql),
-                                       .after = a.reads_junction, .tables_read = std::move(a.tables_read)});
+                                       .after = a.reads_junction, .links_read = std::move(links)});
         }
         return out;
     }

@@ -27,12 +27,21 @@ struct CompiledFnBody {
     bool reads_globals = false;  // the function takes the globals JSON as its first argument
 };
 
+// A table holding links of a type that a rewrite's value reads: a write of it changes the value
+// of the owner its `owner_column` names.
+struct LinkRowsRead {
+    std::string module;
+    std::string table;  // unquoted: a junction "{table}.{link}", or a through type's own table
+    std::string owner_column;
+    friend bool operator==(const LinkRowsRead&, const LinkRowsRead&) = default;
+};
+
 // One assignment of a type's rewrite rule for one event.
 struct RewriteValue {
     std::string column;  // the assigned column, unquoted
     std::string sql;     // the value
     bool after = false;  // applied by an update after the row is written, not by the before trigger
-    std::vector<std::pair<std::string, std::string>> tables_read{};  // (module, table) of every table it reads
+    std::vector<LinkRowsRead> links_read{};  // the tables of the type's own links it reads, in the type's order
 };
 
 class SchemaCompiler {

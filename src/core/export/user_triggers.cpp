@@ -8,7 +8,6 @@
 
 #include "common/sql_quote.hpp"
 #include "core/export/hidden_change.hpp"
-#include "core/export/junctions.hpp"
 #include "core/export/names.hpp"
 
 namespace zorva::export_ {
@@ -115,58 +114,56 @@ std::string without_trailing_semicolons(std::string sql) {
 }
 
 
-// The junction tables of the type that a rewrite applied after an update reads: writing only a
-// link changes no column of the owner's row, so its own triggers never run and the rewritten
-// value would go stale until something else updated the row. Each such junction gets a trigger
-// of its own, named after the rewrite trigger it stands in for.
-std::vector<std::pair<std::string, std::string>> read_junctions(const TypeDescriptor& t,
-                                                                const std::vector<RewriteValue>& assignments,
-                                                                const std::string& rewrite_name) {
-    std::vector<std::pair<std::string, std::string>> out;  // (junction, trigger name)
-    const auto consider = [&](std::string_view link) {
-        std::string junction = junction_name(t.table, link);
-        // Read as the value's IR says, never found in its SQL text, where a string literal could
-        // spell the junction's name.
-        const bool read = std::ranges::any_of(assignments, [&](const RewriteValue& a) {
-            return a.after && std::ranges::any_of(a.tables_read, [&](const auto& table) {
-                       return table.second == junction && sql::pg_schema(table.first) == sql::pg_schema(t.module);
-                   });
-        });
-        if (!read) return;
-        std::string name = fmt::format("{}_rwj_{}", t.table, short_hash({junction, rewrite_name}, 12));
-        out.emplace_back(std::move(junction), std::move(name));
-    };
-    for (const auto& m : t.multilinks) consider(m.name);
-    for (const auto& l : t.links) {
-        if (l.through) consider(l.name);
+// The tables holding the type's links that a rewrite applied after an update reads: writing
+// only a link changes no column of the owner's row, so its own triggers never run and the
+// rewritten value would go stale until something else updated the row. Each such table (a
+// junction, or the table of a through type of its own, however the link is declared and through
+// computed pointers too) gets a trigger of its own, named after the rewrite trigger it stands in
+// for. Read as the value's IR says, never found in its SQL text, where a string literal could
+// spell a table's name.
+struct LinkTrigger {
+    LinkRowsRead links;
+    std::string name;
+};
+std::vector<LinkTrigger> read_junctions(const TypeDescriptor& t, const std::vector<RewriteValue>& assignments,
+                                        const std::string& rewrite_name) {
+    std::vector<LinkTrigger> out;
+    for (const auto& a : assignments) {
+        if (!a.after) continue;
+        for (const auto& links : a.links_read) {
+            if (std::ranges::any_of(out, [&](const LinkTrigger& o) { return o.links == links; })) continue;
+            std::string name = fmt::format("{}_rwj_{}", t.table, short_hash({links.table, rewrite_name}, 12));
+            out.push_back({links, std::move(name)});
+        }
     }
     return out;
 }
 
 // The function and trigger that apply a type's after-update rewrites to the owner of every
-// junction row a statement writes. The rewrites read the owner's row as NEW (and OLD): here both
-// name the owner's row as it stands, in a block of their own that hides the junction row's. Only
-// a statement's own writes count: a junction row written by another trigger may belong to an
-// owner that trigger's statement is deleting, which PostgreSQL refuses once the row was updated
-// ("tuple to be deleted was already modified by an operation triggered by the current command").
-std::string junction_rewrite_ddl(const TypeDescriptor& t, const std::string& junction, const std::string& name,
-                                 const std::string& select, const std::string& assigns, const std::string& columns,
-                                 const std::string& values) {
+// link row a statement writes, the owner its table's owner column names. The rewrites read the
+// owner's row as NEW (and OLD): here both name the owner's row as it stands, in a block of their
+// own that hides the link row's. Only a statement's own writes count: a link row written by
+// another trigger may belong to an owner that trigger's statement is deleting, which PostgreSQL
+// refuses once the row was updated ("tuple to be deleted was already modified by an operation
+// triggered by the current command").
+std::string junction_rewrite_ddl(const TypeDescriptor& t, const LinkTrigger& trigger, const std::string& select,
+                                 const std::string& assigns, const std::string& columns, const std::string& values) {
     const std::string table = sql::qn(t.module, t.table);
-    const std::string function = sql::qn(t.module, name);
+    const std::string function = sql::qn(t.module, trigger.name);
+    const std::string owner = sql::qi(trigger.links.owner_column);
     return fmt::format(
         "CREATE OR REPLACE FUNCTION {0}()\nRETURNS trigger LANGUAGE plpgsql AS $$\nDECLARE\n\t_zorva_rewrites record;\n"
         "\t_zorva_source uuid;\n{1}BEGIN\n\tIF pg_trigger_depth() > 1 THEN\n\t\tRETURN NULL;\n\tEND IF;\n\tFOR _zorva_source IN SELECT DISTINCT \"s\" FROM (VALUES\n"
-        "\t\t(CASE WHEN TG_OP <> 'INSERT' THEN OLD.\"source\" END),\n"
-        "\t\t(CASE WHEN TG_OP <> 'DELETE' THEN NEW.\"source\" END)) AS \"v\"(\"s\")\n"
+        "\t\t(CASE WHEN TG_OP <> 'INSERT' THEN OLD.{9} END),\n"
+        "\t\t(CASE WHEN TG_OP <> 'DELETE' THEN NEW.{9} END)) AS \"v\"(\"s\")\n"
         "\tWHERE \"s\" IS NOT NULL LOOP\n\t\tDECLARE\n\t\t\t\"new\" {2};\n\t\t\t\"old\" {2};\n\t\tBEGIN\n"
         "\t\t\tSELECT * INTO \"new\" FROM {2} WHERE \"id\" = _zorva_source;\n\t\t\tIF FOUND THEN\n"
         "\t\t\t\t\"old\" := \"new\";\n\t\t\t\tSELECT {3} INTO _zorva_rewrites;\n\t\t\t\tUPDATE {2} SET\n{4}\n"
         "\t\t\t\tWHERE \"id\" = _zorva_source\n\t\t\t\t  AND ({5}) IS DISTINCT FROM ({6});\n\t\t\tEND IF;\n"
         "\t\tEND;\n\tEND LOOP;\n\tRETURN NULL;\nEND;\n$$;\n\nCREATE OR REPLACE TRIGGER {7}\nAFTER INSERT OR UPDATE OR "
         "DELETE ON {8}\nFOR EACH ROW EXECUTE FUNCTION {0}();\n\n",
-        function, globals_declaration(), table, select, assigns, columns, values, sql::qi(name),
-        sql::qn(t.module, junction));
+        function, globals_declaration(), table, select, assigns, columns, values, sql::qi(trigger.name),
+        sql::qn(trigger.links.module, trigger.links.table), owner);
 }
 
 }  // namespace
@@ -225,9 +222,10 @@ std::expected<void, error::VexlError> rewrite_trigger_infos(const TypeDescriptor
                 operation == schema::kOnInsert ? "INSERT" : "UPDATE", table);
             out.push_back({t.module, t.table, *name, std::move(ddl)});
             if (!after || operation != schema::kOnUpdate) continue;
-            for (auto& [junction, trigger] : read_junctions(t, *assignments, *name)) {
-                std::string junction_ddl = junction_rewrite_ddl(t, junction, trigger, select, assigns, columns, values);
-                out.push_back({t.module, std::move(junction), std::move(trigger), std::move(junction_ddl)});
+            for (auto& trigger : read_junctions(t, *assignments, *name)) {
+                std::string junction_ddl = junction_rewrite_ddl(t, trigger, select, assigns, columns, values);
+                out.push_back({std::move(trigger.links.module), std::move(trigger.links.table), std::move(trigger.name),
+                               std::move(junction_ddl)});
             }
         }
     }
@@ -288,8 +286,9 @@ std::vector<TriggerNameRecord> user_trigger_names(const schema::SchemaDescriptor
                 if (!name) continue;
                 out.push_back({t.module, t.table, *name});
                 if (!after || operation != schema::kOnUpdate) continue;
-                for (auto& [junction, trigger] : read_junctions(t, *assignments, *name)) {
-                    out.push_back({t.module, std::move(junction), std::move(trigger)});
+                for (auto& trigger : read_junctions(t, *assignments, *name)) {
+                    out.push_back(
+                        {std::move(trigger.links.module), std::move(trigger.links.table), std::move(trigger.name)});
                 }
             }
         }

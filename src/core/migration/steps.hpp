@@ -21,7 +21,10 @@ struct Step {
 };
 
 // n marker lines give n + 1 steps; step 0 (the text before the first marker)
-// is always transactional. Markers are found by line, not by SQL structure.
+// is always transactional. A marker is a line of its own between statements,
+// read as a session with standard strings reads the body: a marker line inside
+// a dollar-quoted body, a literal, a quoted name or a block comment is a line
+// of that, kept in its step.
 std::vector<Step> parse_steps(std::string_view body);
 
 // Cuts SQL text at the semicolons the server reads as ending a statement:

@@ -26,12 +26,21 @@ std::expected<std::vector<RewriteAssignment>, error::VexlError> compile_rewrite_
     for (auto& rule : compiled->rules) {
         std::string sql = sql::emit_expr_with_fanouts(rule.value, *compiled->fanouts);
         auto tables = ir::tags::tables_read(rule.value, *compiled->fanouts);
-        const bool reads_junction = std::ranges::any_of(compiled->junctions, [&](const ir::FanoutKey& junction) {
-            return std::ranges::any_of(tables, [&](const ir::FanoutKey& t) { return same_table(t, junction); });
-        });
+        bool reads_junction = false;
+        std::vector<compiler::LinkRowsTable> own_read;
+        const auto reads = [&](const ir::FanoutKey& table) {
+            return std::ranges::any_of(tables, [&](const ir::FanoutKey& t) { return same_table(t, table); });
+        };
+        for (const auto& links : compiled->link_tables) {
+            if (!reads(links.table)) continue;
+            reads_junction = true;
+            const bool listed =
+                std::ranges::any_of(own_read, [&](const auto& o) { return same_table(o.table, links.table); });
+            if (links.own && !listed) own_read.push_back(links);
+        }
         out.push_back(RewriteAssignment{.pointer = std::move(rule.pointer), .column = std::move(rule.column),
                                         .value_sql = std::move(sql), .value = std::move(rule.value),
-                                        .reads_junction = reads_junction, .tables_read = std::move(tables)});
+                                        .reads_junction = reads_junction, .link_tables_read = std::move(own_read)});
     }
     return out;
 }

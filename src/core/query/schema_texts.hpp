@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error/vexl_error.hpp"
+#include "core/ir/compiler/compile.hpp"
 #include "core/ir/ir.hpp"
 
 namespace zorva::schema {
@@ -35,13 +36,14 @@ struct RewriteAssignment {
     std::string column;  // the property, or "{}_id" of a single link
     std::string value_sql;
     ir::IrExpr value;
-    // The value reads a junction table of the type, whose rows for a new
-    // object exist only once the row is written: decided from the value's IR,
-    // computed pointers included, so that a string literal spelling a junction's
-    // name reads none.
+    // The value reads a table that holds links of the type (a junction, or a
+    // through type's own table), whose rows for a new object exist only once the
+    // row is written: decided from the value's IR, computed pointers included, so
+    // that a string literal spelling a junction's name reads none.
     bool reads_junction = false;
-    // Every table the value reads, as (module, table).
-    std::vector<std::pair<std::string, std::string>> tables_read{};
+    // The tables of those that hold the type's own links, in the type's order: a
+    // write of one changes the value of the row its owner column names.
+    std::vector<compiler::LinkRowsTable> link_tables_read{};
 };
 // Every rule of the type that applies to one of `events`, pointers in
 // declaration order (properties, then single links), rules in order.

@@ -31,8 +31,21 @@ TEST(MigrationSteps, ParseSteps) {
         // Look-alikes are ordinary lines of the step.
         {"-- zorva:step  non-transactional\n-- ZORVA:STEP\n--zorva:step\n",
          {{true, "-- zorva:step  non-transactional\n-- ZORVA:STEP\n--zorva:step\n"}}},
-        // The scan knows nothing of SQL: a marker inside a body still divides.
-        {"AS $$\n-- zorva:step\n$$;\n", {{true, "AS $$\n"}, {true, "$$;\n"}}},
+        // A marker line inside a body, a literal, a quoted name or a block comment is a line of
+        // it, as the server reads it; between statements it divides, also after those closed.
+        {"AS $$\n-- zorva:step\n$$;\n", {{true, "AS $$\n-- zorva:step\n$$;\n"}}},
+        {"DO $fn$\nBEGIN\n  -- zorva:step non-transactional\nEND $fn$;\n-- zorva:step\nB;\n",
+         {{true, "DO $fn$\nBEGIN\n  -- zorva:step non-transactional\nEND $fn$;\n"}, {true, "B;\n"}}},
+        {"SELECT 'a\n-- zorva:step\nb';\n", {{true, "SELECT 'a\n-- zorva:step\nb';\n"}}},
+        {"SELECT E'it\\'s\n-- zorva:step\n';\n", {{true, "SELECT E'it\\'s\n-- zorva:step\n';\n"}}},
+        {"SELECT 1 AS \"a\n-- zorva:step\n\";\n", {{true, "SELECT 1 AS \"a\n-- zorva:step\n\";\n"}}},
+        {"/* a /* nested */\n-- zorva:step\n*/\nA;\n", {{true, "/* a /* nested */\n-- zorva:step\n*/\nA;\n"}}},
+        {"/* closed */ A; -- note\n-- zorva:step\nB;\n", {{true, "/* closed */ A; -- note\n"}, {true, "B;\n"}}},
+        {"SELECT $$x$$;\n-- zorva:step\nB;\n", {{true, "SELECT $$x$$;\n"}, {true, "B;\n"}}},
+        // A plain literal is read with standard strings: the backslash closes nothing.
+        {"SELECT 'a\\';\n-- zorva:step\nSELECT 'b';\n", {{true, "SELECT 'a\\';\n"}, {true, "SELECT 'b';\n"}}},
+        // Between two tokens of one statement it divides: no half holds anything unclosed.
+        {"SELECT 1\n-- zorva:step\n;\n", {{true, "SELECT 1\n"}, {true, ";\n"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_steps(c.body), c.steps) << c.body;
 }

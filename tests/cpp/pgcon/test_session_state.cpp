@@ -11,6 +11,7 @@ using zorva::pgcon::kNamedStatements;
 using zorva::pgcon::kSessionSettings;
 using zorva::pgcon::kTemporaryObjects;
 using zorva::pgcon::session_changes;
+constexpr zorva::pgcon::SessionChanges kEverything = kSessionSettings | kTemporaryObjects | kNamedStatements;
 
 bool may_change_session(const char* sql) { return session_changes(sql) != 0; }
 
@@ -67,6 +68,14 @@ TEST(SessionState, StatementsThatMayChangeTheSession) {
              "SELECT $$it's$$, \"pg_advisory_lock\"(60)",
              "SELECT $$say \"hi$$, pg_advisory_lock(61)",
              "SELECT 'say \"hi', pg_advisory_lock(62)",
+             // Settings of the session whose names begin with the words of SET LOCAL,
+             // SET TRANSACTION and SET CONSTRAINTS.
+             "SET local.x = 'a'",
+             "SET transaction.x = 'b'",
+             "SET CONSTRAINTS.x TO 'c'",
+             "SET local /* a comment */ . x = 'd'",
+             "SET SESSION local.x = 'e'",
+             "DO $$ BEGIN SET local.x = 'f'; END $$",
          }) {
         EXPECT_TRUE(may_change_session(sql)) << sql;
     }
@@ -114,6 +123,17 @@ TEST(SessionState, StatementsThatLeaveItAlone) {
              // Keywords inside quoted names and literals of other statements.
              "SELECT \"set\" FROM \"temp\"",
              "SELECT 'UPDATE t SET a = 1'",
+             "SET LOCAL local.x = 'a'",
+             "SET LOCAL transaction.x = 'b'",
+             "PREPARE TRANSACTION $$x$$",
+             "prepare transaction E'x'",
+             "MERGE INTO temp USING t ON true WHEN MATCHED THEN DELETE",
+             "DO $$ BEGIN INSERT INTO temp VALUES (1); END $$",
+             // EXECUTE whose text is here, or that runs nothing prepared.
+             "DO $$ BEGIN EXECUTE 'SELECT 1'; END $$",
+             "GRANT EXECUTE ON FUNCTION f() TO someone",
+             "CREATE TRIGGER t AFTER INSERT ON x FOR EACH ROW EXECUTE FUNCTION f()",
+             "CREATE TRIGGER t AFTER INSERT ON x FOR EACH ROW EXECUTE PROCEDURE f()",
          }) {
         EXPECT_FALSE(may_change_session(sql)) << sql;
     }
@@ -143,8 +163,66 @@ TEST(SessionState, WhatAResetMustClear) {
              Case{"CREATE TABLE U&\"pg\\005Ftemp\".t (a int)", kTemporaryObjects},
              Case{"CREATE TABLE \"PG_TEMP\".t (a int)", 0},
              Case{"SELECT \"pg_advisory_lock\"(1); CREATE TEMP TABLE t (a int)", kSessionSettings | kTemporaryObjects},
+             // PREPARE TRANSACTION takes a literal; before anything else "transaction" is a name.
+             Case{"PREPARE transaction AS SELECT 1", kNamedStatements},
+             Case{"PREPARE transaction (int) AS SELECT $1", kNamedStatements},
+             Case{"PREPARE \"transaction\" AS SELECT 1", kNamedStatements},
+             // SELECT INTO makes a table whatever its columns are called.
+             Case{"SELECT 1 AS insert INTO TEMP tt", kTemporaryObjects},
+             Case{"SELECT 1 insert INTO TEMPORARY tt", kTemporaryObjects},
+             Case{"SELECT 'x' insert INTO TEMP tt", kTemporaryObjects},
+             Case{"SELECT (1) AS merge INTO TEMP tt", kTemporaryObjects},
+             Case{"INSERT INTO t VALUES (1); SELECT 1 AS insert INTO TEMP tt", kTemporaryObjects},
+             // A statement prepared by name, the pool's own too, may do anything.
+             Case{"EXECUTE zorva_s0(1)", kEverything},
+             Case{"execute \"report\"", kEverything},
+             Case{"EXPLAIN ANALYZE EXECUTE report(1)", kEverything},
+             Case{"CREATE TABLE t AS EXECUTE report", kEverything},
+             Case{"DO $$ BEGIN EXECUTE format('SELECT %s', 1); END $$", kEverything},
          }) {
         EXPECT_EQ(session_changes(sql), changes) << sql;
+    }
+}
+
+// A query string is parsed whole under the setting it arrives with; a DO block's body is parsed
+// when it runs, under the setting then. Once a text may have changed standard_conforming_strings,
+// the texts that run after are read both ways.
+TEST(SessionState, LiteralsReadUnderASettingTheTextChanges) {
+    // Under standard strings the temporary table is in a comment; without, it is a statement.
+    const std::string off_shows_it =
+        "DO $$BEGIN PERFORM 'a\\' /*'; CREATE TEMP TABLE t(x int); PERFORM '*/'; END$$";
+    // The other way round: without standard strings it is in a literal.
+    const std::string on_shows_it = "DO $$BEGIN PERFORM 'a\\',';-- ';CREATE TEMP TABLE t(x int);\nEND$$";
+    struct Case {
+        std::string sql;
+        bool standard_strings;
+        zorva::pgcon::SessionChanges changes;
+    };
+    for (const auto& [sql, standard_strings, changes] : {
+             Case{off_shows_it, true, 0},
+             Case{on_shows_it, false, 0},
+             Case{"SET standard_conforming_strings = off; " + off_shows_it, true, kSessionSettings | kTemporaryObjects},
+             Case{"BEGIN; SET LOCAL standard_conforming_strings = off; " + off_shows_it + "; COMMIT", true,
+                  kTemporaryObjects},
+             Case{"BEGIN; SET LOCAL \"standard_conforming_strings\" TO off; " + off_shows_it + "; COMMIT", true,
+                  kTemporaryObjects},
+             Case{"SELECT set_config('standard_conforming_strings', 'off', true); " + off_shows_it,
+                  true, kSessionSettings | kTemporaryObjects},
+             Case{"DO $x$BEGIN SET LOCAL standard_conforming_strings = off; EXECUTE $y$" + off_shows_it + "$y$; END$x$",
+                  true, kTemporaryObjects},
+             Case{"SELECT set_config('standard_' || 'conforming_strings', 'off', true); " + off_shows_it, true,
+                  kSessionSettings | kTemporaryObjects},
+             // A setting made locally by an earlier call goes back when its transaction ends.
+             Case{"COMMIT; " + on_shows_it, false, kTemporaryObjects},
+             Case{"ROLLBACK; " + on_shows_it, false, kTemporaryObjects},
+             Case{"RESET ALL; " + on_shows_it, false, kTemporaryObjects},
+             Case{"END; " + on_shows_it, false, kTemporaryObjects},
+             // END closing a block of a body changes no setting.
+             Case{"DO $$BEGIN NULL; END$$; " + on_shows_it, false, 0},
+             // Nothing in the text with a backslash: one reading.
+             Case{"SET LOCAL standard_conforming_strings = off; DO $$BEGIN PERFORM 'a /*'; END$$", true, 0},
+         }) {
+        EXPECT_EQ(session_changes(sql, standard_strings), changes) << sql;
     }
 }
 

@@ -110,13 +110,21 @@ struct RewriteRule {
     std::string column;  // the property, or "{}_id" of a single link
     ir::IrExpr value;
 };
+// A table that holds link rows of a type: a link's own junction (a plain multi-link's, or one
+// through a junction type), the table of a through type of its own, or an implementor's junction.
+struct LinkRowsTable {
+    ir::FanoutKey table;       // (module, table)
+    std::string owner_column;  // the column that holds the owner's id
+    bool own = true;           // the type's own links, not an implementor's
+};
 struct CompiledRewrites {
     // Every rule of the type that applies to one of the events, pointers in
     // declaration order (properties, then single links), rules in order.
     std::vector<RewriteRule> rules;
-    // The type's junction tables, its implementors' included, as (module, table):
-    // a value whose IR reads one reads links.
-    std::vector<ir::FanoutKey> junctions;
+    // Where the type's links are kept, as a read of them takes them: per multi-link, then per
+    // single link through a type, in declaration order, the own table, then the implementors'. A
+    // value whose IR reads one reads links, which a write of that table changes.
+    std::vector<LinkRowsTable> link_tables;
     std::shared_ptr<const ir::FanoutMap> fanouts;
 };
 std::expected<CompiledRewrites, error::VexlError> compile_rewrites(std::string_view type_name, std::uint8_t events,

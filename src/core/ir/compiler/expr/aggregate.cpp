@@ -568,20 +568,26 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
 std::optional<ir::IrExpr> Compiler::aggregate_through_root(const ShapeScope& shape_scope,
                                                            const parse::FunctionCall& call) {
     auto root = find_path_root_in_expr(call.args.front());
-    // count(u.friends) in a loop over objects: the walk from the loop's object.
+    const std::string_view ns = effective_namespace(call.module);
+    const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
+    const bool takes_set = fn != nullptr && !fn->params.empty() && fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set;
+    const bool aggregates = aggregate_sql_name(ns, call.name) || takes_set;
+    // count(u.friends) in a loop over objects: the walk from the loop's object; count(__new__.tags)
+    // in a trigger or a rewrite: the walk from the written row, not one value of it (a function of
+    // one value over the row's own values stays one value).
     if (const auto* path = as_path(call.args.front(), false); !root && path && path->steps.size() >= 2) {
         const auto* first = std::get_if<parse::PathStep::Name>(&path->steps.front().node);
-        if (first != nullptr && loop_object_type(first->name)) root = first->name;
+        if (first != nullptr &&
+            (loop_object_type(first->name) || (aggregates && scopes.find_as<Binding::RowVar>(first->name)))) {
+            root = first->name;
+        }
     }
     if (!root) return std::nullopt;
     const parse::SelectStmt select = select_of(parse::Expr(call));
     if (auto aggregate = aggregate_over_root_values(shape_scope, select, select.result, *root)) return aggregate;
     ir::IrPathSelect rows = compile_expr_as_path_select(shape_scope, select, select.result, *root, false);
     // A function of one value applies to each value of the root's rows.
-    const std::string_view ns = effective_namespace(call.module);
-    const stdlib::FnDescriptor* fn = one_param_overload(ns, call.name);
-    const bool takes_set = fn != nullptr && !fn->params.empty() && fn->params.front().type.kind() == stdlib::ZorvaType::Kind::Set;
-    if (!aggregate_sql_name(ns, call.name) && !takes_set) {
+    if (!aggregates) {
         return ir::build::array_from(ir::IrArraySource::PathSelect{std::move(rows)});
     }
     return aggregate_over_nothing(call.name, ir::build::path_subquery(std::move(rows)));

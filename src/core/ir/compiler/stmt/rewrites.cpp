@@ -14,18 +14,29 @@ namespace zorva::compiler {
 
 namespace {
 
-// The type's junction tables as the compiler reads them, its implementors' included.
-std::vector<ir::FanoutKey> junctions(Compiler& c, const schema::TypeDescriptor& type) {
-    std::vector<ir::FanoutKey> out;
+// Where the type's links are kept, as the compiler reads them: a plain multi-link's pairs, and
+// those of a link through a junction type, are in the link's own junction (and its implementors');
+// a link through a type with a table of its own keeps them in that table, whose link to the owner
+// names it.
+std::vector<LinkRowsTable> link_tables(Compiler& c, const schema::TypeDescriptor& type) {
+    std::vector<LinkRowsTable> out;
     const auto implementors = c.find_poly_implementors(schema::qualified_name(type));
-    for (const auto& m : type.multilinks) {
-        if (m.through) {
-            const auto& through = c.resolve_type(*m.through);
-            out.emplace_back(through.module, through.table);
-            continue;
+    const auto add = [&](std::string_view link, std::string_view target, const std::optional<std::string>& through) {
+        // A through type that does not resolve fails the read of the link, not the rewrites that
+        // never read it.
+        const auto info = unless_failed([&] { return c.own_junction_info_for(type, link, target, through); });
+        if (!info) return;
+        out.push_back({.table = {info->module, info->table}, .owner_column = info->source_col, .own = true});
+        if (info->through != nullptr && !info->through->junction) return;
+        for (const auto& i : implementors) {
+            if (i.table.name == type.table && i.table.module == type.module) continue;
+            out.push_back({.table = {i.table.module, fmt::format("{}.{}", i.table.name, link)},
+                           .owner_column = "source", .own = false});
         }
-        out.emplace_back(type.module, fmt::format("{}.{}", type.table, m.name));
-        for (const auto& i : implementors) out.emplace_back(i.table.module, fmt::format("{}.{}", i.table.name, m.name));
+    };
+    for (const auto& m : type.multilinks) add(m.name, m.target, m.through);
+    for (const auto& l : type.links) {
+        if (l.through) add(l.name, l.target, l.through);
     }
     return out;
 }
@@ -41,7 +52,7 @@ std::expected<CompiledRewrites, error::VexlError> compile_rewrites(std::string_v
         const auto& type = c.resolve_type(type_name);
         c.bind("__new__", Binding::RowVar{&type, "NEW"});
         if ((events & schema::kOnInsert) == 0) c.bind("__old__", Binding::RowVar{&type, "OLD"});
-        CompiledRewrites out{.rules = {}, .junctions = junctions(c, type), .fanouts = c.subtype_fanouts()};
+        CompiledRewrites out{.rules = {}, .link_tables = link_tables(c, type), .fanouts = c.subtype_fanouts()};
         auto visit = [&](const std::string& pointer, std::string column, const std::vector<schema::RewriteEntry>& rules) {
             for (const auto& rule : rules) {
                 if ((rule.on & events) == 0) continue;
