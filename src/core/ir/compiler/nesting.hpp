@@ -24,7 +24,8 @@ inline constexpr std::uint32_t kMaxCompileNesting = 64;
 // A path select nested in an expression (an aggregate or `exists` over a
 // relative sub-select) walks its path, compiles its clauses and builds its
 // joins in frames of its own: about 40 KiB a level in the sanitizer build, so
-// it weighs as several levels.
+// it weighs as several levels. An aggregate over a relative sub-select costs
+// as much again around it (expr/aggregate.cpp adds the same weight).
 inline constexpr std::uint32_t kPathSelectLevels = 3;
 
 // Out of line: the guard sits in the frame of every level it bounds, which

@@ -15,6 +15,7 @@
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/quantified_walks.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/compiler/nesting.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
@@ -525,6 +526,10 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
                                                                              std::string_view sql_name,
                                                                              const parse::Stmt& statement,
                                                                              const ExprContext& ctx) {
+    // The aggregate's own forms around the sub-select (its combinations, its
+    // bound and free readings) take as much stack as the path select under
+    // them: a nesting of these weighs twice a path select's.
+    NestingGuard level(nesting_depth, kPathSelectLevels);
     // Held off the stack, and built in place: this frame is one of every
     // level of nesting.
     const std::unique_ptr<std::optional<ir::IrPathSelect>> path(
