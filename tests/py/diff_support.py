@@ -81,6 +81,21 @@ async def run(pool, ops):
     await flush()
 
 
+async def built_on(dsn, schema, road, connections=1):
+    """A pool on a database holding the schema, built by its export ("export") or by the
+    migration from an empty database ("migration")."""
+    if road == "export":
+        create(dsn, schema)
+    else:
+        with psycopg.connect(dsn, autocommit=True) as conn:
+            conn.execute(core.export_stdlib())
+    pool = await core.pgcon_connect(dsn, connections)
+    if road == "migration":
+        for step in core.diff_schema_steps_with_renames_and_fills(schema, core.db_state_from_json("{}"), [], [], []):
+            await run(pool, step.resolved_ddl({}))
+    return pool
+
+
 @contextlib.contextmanager
 def fresh_database(server_dsn, beside_dsn, suffix="_fresh"):
     """The DSN of a new empty database named after `beside_dsn`'s, dropped afterwards."""

@@ -13,7 +13,7 @@ import pytest
 
 import zorva._core as core
 from zorva import exceptions
-from diff_support import create, fresh_database, run
+from diff_support import built_on, fresh_database
 from test_diff_live_road import left_to_do, statements
 
 SEEDS = range(1, 9)
@@ -299,15 +299,7 @@ def server(server_dsn, pg_dsn):
 async def test_generated_expressions_settle(pg_dsn, server, seed, road):
     rng = random.Random(seed)
     schema = schema_of(random_defaults(rng, server, DEFAULTS_PER_SEED), random_checks(rng, server, CHECKS_PER_SEED))
-    if road == "export":
-        create(pg_dsn, schema)
-    else:
-        with psycopg.connect(pg_dsn, autocommit=True) as conn:
-            conn.execute(core.export_stdlib())
-    pool = await core.pgcon_connect(pg_dsn, 1)
-    if road == "migration":
-        for step in core.diff_schema_steps_with_renames_and_fills(schema, core.db_state_from_json("{}"), [], [], []):
-            await run(pool, step.resolved_ddl({}))
+    pool = await built_on(pg_dsn, schema, road)
     assert await left_to_do(pool, schema) == ([], [])
 
 

@@ -11,7 +11,7 @@ import psycopg
 import pytest
 
 import zorva._core as core
-from diff_support import catalogue, create, fresh_database, run
+from diff_support import built_on, catalogue, create, fresh_database, run
 from migrate_support import rows
 
 # Each as a schema may write it; the catalogue spells most of them otherwise.
@@ -217,11 +217,7 @@ def exclusive_pointers():
 @pytest.mark.asyncio
 async def test_a_migration_from_nothing_builds_what_the_export_builds(pg_dsn, server_dsn):
     schema = exclusive_pointers()
-    with psycopg.connect(pg_dsn, autocommit=True) as conn:
-        conn.execute(core.export_stdlib())
-    pool = await core.pgcon_connect(pg_dsn, 2)
-    for step in core.diff_schema_steps_with_renames_and_fills(schema, core.db_state_from_json("{}"), [], [], []):
-        await run(pool, step.resolved_ddl({}))
+    pool = await built_on(pg_dsn, schema, "migration", connections=2)
     assert await left_to_do(pool, schema) == ([], [])
     with fresh_database(server_dsn, pg_dsn) as fresh:
         create(fresh, schema)

@@ -10,7 +10,7 @@ import pytest
 
 import zorva._core as core
 from zorva import exceptions
-from diff_support import create, run
+from diff_support import built_on, create, run
 from test_diff_live_road import left_to_do, statements
 
 # (property type, default) as a schema writes them.
@@ -71,11 +71,7 @@ async def test_defaults_settle_after_the_export(pg_dsn):
 @pytest.mark.asyncio
 async def test_defaults_settle_after_a_migration_from_nothing(pg_dsn):
     schema = with_defaults()
-    with psycopg.connect(pg_dsn, autocommit=True) as conn:
-        conn.execute(core.export_stdlib())
-    pool = await core.pgcon_connect(pg_dsn, 1)
-    for step in core.diff_schema_steps_with_renames_and_fills(schema, core.db_state_from_json("{}"), [], [], []):
-        await run(pool, step.resolved_ddl({}))
+    pool = await built_on(pg_dsn, schema, "migration")
     assert await left_to_do(pool, schema) == ([], [])
 
 
@@ -103,15 +99,7 @@ CHECKS = [".n % 3 != -1", ".n > -5 and .n < 1000", "-.n < 100", ".n // 2 > -3", 
 @pytest.mark.parametrize("road", ["export", "migration"])
 async def test_checks_settle(pg_dsn, road):
     schema = with_defaults([("int8", "-7 % 2")], CHECKS)
-    if road == "export":
-        create(pg_dsn, schema)
-    else:
-        with psycopg.connect(pg_dsn, autocommit=True) as conn:
-            conn.execute(core.export_stdlib())
-    pool = await core.pgcon_connect(pg_dsn, 1)
-    if road == "migration":
-        for step in core.diff_schema_steps_with_renames_and_fills(schema, core.db_state_from_json("{}"), [], [], []):
-            await run(pool, step.resolved_ddl({}))
+    pool = await built_on(pg_dsn, schema, road)
     assert await left_to_do(pool, schema) == ([], [])
 
 
