@@ -2,14 +2,17 @@
 500,000 at scale 10.
 
     Party     abstract {name}, implemented by Depot and Customer
-    Depot     {code exclusive, name, city, parcels_here := count(.<at_depot[is Parcel])}       60
+    Region    {name exclusive}                                                                  8
+    Depot     {code exclusive, name, city, parcels_here := count(.<at_depot[is Parcel]),       60
+               region -> Region (missing for every seventh)}
     Customer  {email exclusive, name, city, home_depot -> Depot (missing for every 11th)}   10,000
-    Route     {name exclusive, base -> Depot,                                                 200
+    Route     {name exclusive, base -> Depot (missing for every 25th),                        200
                stops  -> Depot (multi, through the junction type RouteStop {seq}),
                hubs   -> Depot (multi, plain),
                visits -> Depot (multi, through Visit, a type with a table of its own)}
-    Shipment  {code exclusive, created_at, route -> Route, sender -> Customer,              20,000
-               receiver -> Party (a depot for every fifth), parcels -> Parcel (multi)}
+    Shipment  {code exclusive, created_at, day (of the year), route -> Route,              20,000
+               sender -> Customer, receiver -> Party (a depot for every fifth),
+               parcels -> Parcel (multi)}
     Parcel    {tracking exclusive, weight_g, at_depot -> Depot (missing for every ninth)}  50,000
 
 Every count but the depots' grows with the scale. A route stops at four to nine depots
@@ -35,7 +38,7 @@ from zorva import _core as core
 from form import Bench, Form
 
 MODULE = "carrier"
-DEPOTS, CUSTOMERS, ROUTES, SHIPMENTS, PARCELS = 60, 10_000, 200, 20_000, 50_000
+REGIONS, DEPOTS, CUSTOMERS, ROUTES, SHIPMENTS, PARCELS = 8, 60, 10_000, 200, 20_000, 50_000
 
 
 def _prop(name, pg_type="text", nullable=False, **kwargs):
@@ -54,9 +57,11 @@ def _link(name, target, nullable=False):
 def schema() -> core.SchemaDescriptor:
     party = _type("Party", [_prop("name")], abstract_=True)
     implements = [f"{MODULE}::Party"]
+    region = _type("Region", [_prop("name", is_exclusive=True)])
     depot = _type(
         "Depot",
         [_prop("code", is_exclusive=True), _prop("name"), _prop("city")],
+        links=[_link("region", "Region", True)],
         computeds=[core.ComputedDescriptor("parcels_here", "count(.<at_depot[is Parcel])")],
         interfaces=implements,
     )
@@ -77,7 +82,7 @@ def schema() -> core.SchemaDescriptor:
     route = _type(
         "Route",
         [_prop("name", is_exclusive=True)],
-        links=[_link("base", "Depot")],
+        links=[_link("base", "Depot", True)],
         multilinks=[
             core.MultiLinkDescriptor("stops", f"{MODULE}::Depot", through=f"{MODULE}::RouteStop"),
             core.MultiLinkDescriptor("hubs", f"{MODULE}::Depot"),
@@ -93,7 +98,7 @@ def schema() -> core.SchemaDescriptor:
     )
     shipment = _type(
         "Shipment",
-        [_prop("code", is_exclusive=True), _prop("created_at", "timestamptz")],
+        [_prop("code", is_exclusive=True), _prop("created_at", "timestamptz"), _prop("day", "int4")],
         links=[_link("route", "Route"), _link("sender", "Customer"), _link("receiver", "Party")],
         multilinks=[core.MultiLinkDescriptor("parcels", f"{MODULE}::Parcel")],
         indexes=[
@@ -103,11 +108,12 @@ def schema() -> core.SchemaDescriptor:
             core.IndexDescriptor(["created_at"]),
         ],
     )
-    return core.SchemaDescriptor(types=[party, depot, customer, route_stop, visit, route, parcel, shipment])
+    return core.SchemaDescriptor(types=[party, region, depot, customer, route_stop, visit, route, parcel, shipment])
 
 
 def sizes(scale: int) -> list[tuple[str, int]]:
     return [
+        ("regions", REGIONS),
         ("depots", DEPOTS),
         ("customers", CUSTOMERS * scale),
         ("routes", ROUTES * scale),
@@ -121,8 +127,10 @@ def data(scale: int = 1) -> str:
     m = MODULE
     customers, routes, shipments, parcels = CUSTOMERS * scale, ROUTES * scale, SHIPMENTS * scale, PARCELS * scale
     return f"""
-INSERT INTO {m}."Depot" (code, name, city)
-SELECT 'D' || lpad(i::text, 2, '0'), 'depot ' || i, 'city ' || (i % 30) FROM generate_series(1, {DEPOTS}) AS i;
+INSERT INTO {m}."Region" (name) SELECT 'region ' || i FROM generate_series(1, {REGIONS}) AS i;
+INSERT INTO {m}."Depot" (code, name, city, region_id)
+SELECT 'D' || lpad(i::text, 2, '0'), 'depot ' || i, 'city ' || (i % 30), CASE WHEN i % 7 <> 0 THEN g.id END
+FROM generate_series(1, {DEPOTS}) AS i JOIN {m}."Region" g ON g.name = 'region ' || (1 + i % {REGIONS});
 CREATE TEMPORARY TABLE n_depot AS SELECT id, row_number() OVER (ORDER BY code) AS n FROM {m}."Depot";
 INSERT INTO {m}."Customer" (email, name, city, home_depot_id)
 SELECT 'customer' || i || '@example.com', 'customer ' || i, 'city ' || (i % 40),
@@ -131,7 +139,7 @@ FROM generate_series(1, {customers}) AS i
 JOIN n_depot d ON d.n = 1 + (i * 7) % {DEPOTS};
 CREATE TEMPORARY TABLE n_customer AS SELECT id, row_number() OVER (ORDER BY email) AS n FROM {m}."Customer";
 INSERT INTO {m}."Route" (name, base_id)
-SELECT 'route ' || lpad(i::text, 5, '0'), d.id
+SELECT 'route ' || lpad(i::text, 5, '0'), CASE WHEN i % 25 <> 0 THEN d.id END
 FROM generate_series(1, {routes}) AS i JOIN n_depot d ON d.n = 1 + (i * 3) % {DEPOTS};
 CREATE TEMPORARY TABLE n_route AS SELECT id, row_number() OVER (ORDER BY name) AS n FROM {m}."Route";
 CREATE TEMPORARY TABLE route_calls AS
@@ -144,10 +152,10 @@ INSERT INTO {m}."Route.hubs" (source, target)
 SELECT r.id, d.id FROM n_route r
 JOIN n_depot d ON d.n = 1 + r.n % {DEPOTS} OR (r.n % 2 = 0 AND d.n = 1 + (r.n * 13 + 5) % {DEPOTS})
 ON CONFLICT DO NOTHING;
-INSERT INTO {m}."Shipment" (code, created_at, route_id, sender_id, receiver_id)
+INSERT INTO {m}."Shipment" (code, created_at, day, route_id, sender_id, receiver_id)
 SELECT 'S' || lpad(i::text, 7, '0'),
        timestamptz '2025-01-01 00:00:00+00' + make_interval(secs => ((i::int8 * 7919) % {shipments}) * (31536000.0 / {shipments})),
-       r.id, s.id, CASE WHEN i % 5 = 0 THEN d.id ELSE c.id END
+       ((i::int8 * 7919) % {shipments}) * 365 / {shipments}, r.id, s.id, CASE WHEN i % 5 = 0 THEN d.id ELSE c.id END
 FROM generate_series(1, {shipments}) AS i
 JOIN n_route r ON r.n = 1 + (i * 17) % {routes}
 JOIN n_customer s ON s.n = 1 + (i * 13) % {customers}

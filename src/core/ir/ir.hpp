@@ -598,6 +598,10 @@ struct IrPathSelect {
     std::optional<IrExpr> limit;
     bool distinct = false;
     std::vector<IrPolyImplementor> poly_implementors;
+    // The filter names the root's one row by a key the database keeps naming a row:
+    // a walk started from the object of the enclosing row's required link, whose
+    // foreign key is checked at once (see IrSelect::keyed_row_present).
+    bool keyed_row_present = false;
 };
 
 // A select over a schema function that returns objects.

@@ -157,14 +157,18 @@ private:
 
     // `(SELECT "t4".x FROM T AS "t2" JOIN ... JOIN ... AS "t4" ... WHERE "t2"."id" =
     // "t0"."id")`: the outer row read again from its own table, then single links
-    // one after the other to a column of the last one's row.
+    // one after the other to a column of the last one's row; or the same walk
+    // started from the object of the outer row's first link (`WHERE "t2"."id" =
+    // "t0"."book_id"`), that link a hop of its own.
     std::optional<Read> links(const ir::IrPathSelect& p, bool joined_only) {
-        if (!outer_is_table_ || p.joins.empty() || !p.order_by.empty() || p.offset || p.limit || p.distinct ||
-            !p.poly_implementors.empty() || !p.filter || !plain_table(p.root) || p.root.from != outer_.from) {
+        if (!outer_is_table_ || !p.order_by.empty() || p.offset || p.limit || p.distinct ||
+            !p.poly_implementors.empty() || !p.filter || !plain_table(p.root)) {
             return std::nullopt;
         }
         const E::ColumnRef* same = keyed_by(*p.filter, p.root.alias, outer_.alias);
-        if (same == nullptr || same->column != "id") return std::nullopt;
+        if (same == nullptr) return std::nullopt;
+        const bool from_link = same->column != "id";
+        if (!from_link && (p.joins.empty() || p.root.from != outer_.from)) return std::nullopt;
         const auto* scalar = p.result.get_if<ir::IrPathResult::Scalar>();
         if (scalar == nullptr || scalar->tuple_shape) return std::nullopt;
         std::string at = p.root.alias;
@@ -179,6 +183,10 @@ private:
         const E::ColumnRef* column = column_of(scalar->value, at);
         if (column == nullptr) return std::nullopt;
         std::optional<std::size_t> from;
+        if (from_link) {
+            from = hop(std::nullopt, same->column, p.root, p.keyed_row_present, joined_only);
+            if (!from) return std::nullopt;
+        }
         for (const ir::IrPathJoin& join : p.joins) {
             const auto& single = *join.get_if<ir::IrPathJoin::Single>();
             from = hop(from, single.fk_col, single.target, single.target_present, joined_only);
