@@ -98,6 +98,10 @@ struct IrFunctionCall {
     // The template runs a query of its own: a sub-select over the values it is given,
     // or over a series it makes.
     bool template_selects = false;
+    // The call gives another value each time it runs (a sequence's next value, a
+    // random number): an expression that holds it is computed once where its value
+    // is read twice.
+    bool volatile_call = false;
     // The least or greatest value of a column that leads an index of its table,
     // over that table's rows: read alone, the server finds it by one probe of the
     // index, which a pass over all the rows computing it among others loses.
