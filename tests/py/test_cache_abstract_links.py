@@ -36,10 +36,16 @@ def _schema(events):
     return core.SchemaDescriptor(
         types=[
             *events,
+            _type("Booking", props=[P("note", "text", True)], junction=True),
+            _type("Hosting", props=[P("note", "text", True)], junction=True),
             _type("Venue", props=[P("name", "text", False)],
+                  multilinks=[core.MultiLinkDescriptor("featured", "tix::Event", nullable=True),
+                              core.MultiLinkDescriptor("booked", "tix::Event", through="tix::Booking", nullable=True)],
                   computed=[core.ComputedDescriptor("shows", "count(.<venue[is Event])")]),
             _type("Act", props=[P("name", "text", False)]),
-            _type("Ticket", props=[P("price", "int8", False)], links=[core.LinkDescriptor("event", "tix::Event", False)],
+            _type("Ticket", props=[P("price", "int8", False)],
+                  links=[core.LinkDescriptor("event", "tix::Event", False),
+                         core.LinkDescriptor("upgrade", "tix::Event", True, through="tix::Hosting")],
                   computed=[core.ComputedDescriptor("event_title", ".event.title")]),
             _type("Refund", props=[P("amount", "int8", False)],
                   links=[core.LinkDescriptor("ticket", "tix::Ticket", False)]),
@@ -82,8 +88,17 @@ SHAPES = {
     ),
 }
 
-# Reads through the link Ticket.event, the backlink .<venue, the multi-link acts, and chains of them.
+# Reads through the link Ticket.event, the backlink .<venue, the multi-link acts, the multi-links
+# Venue.featured and Venue.booked (through a junction type), the link Ticket.upgrade (through a
+# junction type), and chains of them.
 READS = [
+    "select Venue { featured: { title } }",
+    "select Venue filter .featured.title = <str>$t",
+    "select Venue { booked: { title, @note } }",
+    "select count(Venue.booked)",
+    "select Ticket { upgrade: { title } }",
+    "select Ticket filter .upgrade.title = <str>$t",
+    "select Ticket { fans := .event.<featured[is Venue] { name } }",
     "select Ticket { price, event: { title } } filter .event.title = <str>$t",
     "select count((select Ticket filter .event.title = <str>$t))",
     "select exists (select Ticket filter .event.title = <str>$t)",
