@@ -486,6 +486,42 @@ async def test_each_statement_of_a_step_is_cut_where_the_server_ends_it(pg_dsn, 
     assert rows(pg_dsn, "SELECT s FROM t ORDER BY s") == SPLIT_ROWS
 
 
+# Semicolons of a statement's own: a function's and a procedure's BEGIN ATOMIC body (a CASE … END
+# inside), a rule's parenthesised actions. Each schema gets the same objects, applied three ways.
+ROUTINES = (
+    "CREATE SCHEMA {s}; CREATE TABLE {s}.t (x int); CREATE TABLE {s}.a (x int); CREATE TABLE {s}.b (x int);\n"
+    "CREATE FUNCTION {s}.f() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; END;\n"
+    "CREATE PROCEDURE {s}.p(v int) LANGUAGE sql BEGIN ATOMIC INSERT INTO {s}.a VALUES (v);\n"
+    "  INSERT INTO {s}.b VALUES (CASE WHEN v > 0 THEN v * 10 END); END;\n"
+    "CREATE RULE r AS ON INSERT TO {s}.t DO ALSO (INSERT INTO {s}.a VALUES (NEW.x); INSERT INTO {s}.b VALUES (NEW.x));\n"
+    "CALL {s}.p(2); INSERT INTO {s}.t VALUES (3);\n"
+)
+
+
+def routines_in(dsn, schema):
+    """What the body left in one schema, its name written as S."""
+    definitions = rows(
+        dsn,
+        "SELECT pg_get_functiondef(p.oid) FROM pg_proc p WHERE p.pronamespace = %s::regnamespace"
+        " UNION ALL SELECT pg_get_ruledef(r.oid) FROM pg_rewrite r WHERE r.ev_class = %s::regclass ORDER BY 1",
+        (schema, f"{schema}.t"),
+    )
+    tables = {t: rows(dsn, f"SELECT x FROM {schema}.{t} ORDER BY x") for t in ("t", "a", "b")}
+    return [d.replace(schema, "S") for (d,) in definitions], tables, scalar(dsn, f"SELECT {schema}.f()")
+
+
+@pytest.mark.asyncio
+async def test_routine_bodies_and_rule_actions_are_never_cut(pg_dsn, pool):
+    ways = {"whole": ("-- zorva:step", False), "dev": ("-- zorva:step", True), "apart": ("-- zorva:step non-transactional", False)}
+    for schema, (marker, dev_mode) in ways.items():
+        await migration_apply_one(pool, migration(f"{marker}\n{ROUTINES.format(s=schema)}"), dev_mode)
+    whole = routines_in(pg_dsn, "whole")
+    assert whole[1:] == ({"t": [(3,)], "a": [(2,), (3,)], "b": [(3,), (20,)]}, 1)
+    assert len(whole[0]) == 3
+    assert routines_in(pg_dsn, "dev") == whole
+    assert routines_in(pg_dsn, "apart") == whole
+
+
 @pytest.mark.asyncio
 @pytest.mark.parametrize("marker, dev_mode", [("-- zorva:step", True), ("-- zorva:step non-transactional", False)])
 async def test_a_step_is_cut_as_the_applying_session_reads_its_literals(pg_dsn, marker, dev_mode):
