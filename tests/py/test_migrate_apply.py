@@ -263,6 +263,74 @@ async def test_a_leftover_is_found_by_its_schema_and_table(pg_dsn, pool, setup, 
     assert applied(pg_dsn) == [(m.id, "initial", "0001.sql", True)]
 
 
+TABLE_INDEXES = (
+    "SELECT c.relname, i.indisvalid, pg_get_indexdef(i.indexrelid) FROM pg_index i"
+    " JOIN pg_class c ON c.oid = i.indexrelid WHERE i.indrelid = %s::regclass ORDER BY c.relname"
+)
+
+
+# An index without a name, whose first build fails on the data: the failed run leaves an invalid
+# index under the name the server chose, and the retry, once the data is mended, builds beside it
+# under the next name. Beside it, what is not that leftover stays: a valid index of the same
+# definition but its predicate, an invalid one of another definition.
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "table, setup, statement, mend, indexes",
+    [
+        (
+            "t",
+            ["CREATE TABLE t (c int); INSERT INTO t VALUES (5)"],
+            "CREATE INDEX CONCURRENTLY ON t ((1 / (c - 5)))",
+            "UPDATE t SET c = 6",
+            [("t_expr_idx", True, "CREATE INDEX t_expr_idx ON public.t USING btree (((1 / (c - 5))))")],
+        ),
+        (
+            # Two failed runs before the retry: two leftovers, t_expr_idx and t_expr_idx1.
+            "t",
+            ["CREATE TABLE t (c int); INSERT INTO t VALUES (5)", "CREATE INDEX CONCURRENTLY ON t ((1 / (c - 5)))"],
+            "CREATE INDEX CONCURRENTLY ON t ((1 / (c - 5)))",
+            "UPDATE t SET c = 6",
+            [("t_expr_idx", True, "CREATE INDEX t_expr_idx ON public.t USING btree (((1 / (c - 5))))")],
+        ),
+        (
+            "lib.t",
+            ["CREATE SCHEMA lib; CREATE TABLE lib.t (c int, d int); INSERT INTO lib.t VALUES (1, 1), (1, 2)"],
+            'CREATE UNIQUE INDEX CONCURRENTLY ON "lib".t (c) INCLUDE (d) WHERE c > 0',
+            "DELETE FROM lib.t WHERE d = 2",
+            [("t_c_d_idx", True, "CREATE UNIQUE INDEX t_c_d_idx ON lib.t USING btree (c) INCLUDE (d) WHERE (c > 0)")],
+        ),
+        (
+            "t",
+            [
+                "CREATE TABLE t (c int); INSERT INTO t VALUES (5); CREATE INDEX kept ON t ((1 / (c - 5))) WHERE c > 5",
+                "CREATE INDEX CONCURRENTLY other ON t ((c / 0))",
+            ],
+            "CREATE INDEX CONCURRENTLY ON t ((1 / (c - 5)))",
+            "UPDATE t SET c = 6",
+            [
+                ("kept", True, "CREATE INDEX kept ON public.t USING btree (((1 / (c - 5)))) WHERE (c > 5)"),
+                ("other", False, "CREATE INDEX other ON public.t USING btree (((c / 0)))"),
+                ("t_expr_idx", True, "CREATE INDEX t_expr_idx ON public.t USING btree (((1 / (c - 5))))"),
+            ],
+        ),
+    ],
+)
+async def test_a_retried_unnamed_index_leaves_one_valid_index(pg_dsn, pool, table, setup, statement, mend, indexes):
+    for sql in setup:
+        try:
+            execute(pg_dsn, sql)
+        except psycopg.errors.DivisionByZero:
+            pass
+    m = migration(f"-- zorva:step non-transactional\n{statement};\n")
+    with pytest.raises(QueryError):
+        await migration_apply_one(pool, m, False)
+    assert applied(pg_dsn) == []
+    execute(pg_dsn, mend)
+    await migration_apply_one(pool, m, False)
+    assert rows(pg_dsn, TABLE_INDEXES, (table,)) == indexes
+    assert [row[0] for row in applied(pg_dsn)] == [m.id]
+
+
 @pytest.mark.asyncio
 async def test_an_invalid_index_the_step_passes_over_is_never_recorded_as_built(pg_dsn, pool):
     leave_invalid_index(pg_dsn)
