@@ -232,10 +232,18 @@ std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_
     reads.reserve(order_by.size());
     for (const ir::IrSort& sort : order_by) reads.push_back(plan.read(sort.expr));
     bool linked = false;
+    // (pointer, read): a computed value of the shape read off the joins.
+    std::vector<std::pair<std::size_t, Read>> computed;
     if (every_row) {
-        for (const auto& pointer : shape) {
-            const auto* link = pointer.get_if<ir::IrSingleLinkPointer>();
-            if (link != nullptr && plan.link(*link)) linked = true;
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            if (const auto* link = shape[i].get_if<ir::IrSingleLinkPointer>()) {
+                if (plan.link(*link)) linked = true;
+            } else if (const auto* value = shape[i].get_if<ir::IrComputedPointer>()) {
+                if (auto read = plan.read(value->expr)) {
+                    computed.emplace_back(i, *read);
+                    linked = true;
+                }
+            }
         }
     }
     if (!linked && std::ranges::none_of(reads, [](const auto& r) { return r.has_value(); })) return std::nullopt;
@@ -272,6 +280,10 @@ std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_
                                                                    : "CASE WHEN " + qi(out.plan->alias(hop)) +
                                                                     ".\"id\" IS NULL THEN NULL ELSE " + record +
                                                                     " END");
+    }
+    // A LEFT JOIN without the row reads NULL, as the sub-select that finds none.
+    for (const auto& [pointer, read] : computed) {
+        out.shape_links.emplace_back(pointer, qi(out.plan->alias(read.hop)) + "." + qi(read.column));
     }
     return out;
 }
