@@ -174,10 +174,10 @@ DROP TABLE n_depot, n_customer, n_route, route_calls, n_shipment;
 
 
 C = MODULE
-DEPOT, ROUTE, CITY, TRACKING = "D07", "route 00042", "city 7", "P00004242"
+DEPOT, ROUTE, CITY, TRACKING, REGION = "D07", "route 00042", "city 7", "P00004242", "region 3"
 # A month of shipments: about one in twelve.
 FROM, TO = datetime(2025, 3, 1, tzinfo=timezone.utc), datetime(2025, 4, 1, tzinfo=timezone.utc)
-PARAMS = {"d": DEPOT, "depot": DEPOT, "from": FROM, "to": TO, "r": ROUTE, "c": CITY, "t": TRACKING}
+PARAMS = {"d": DEPOT, "depot": DEPOT, "from": FROM, "to": TO, "r": ROUTE, "c": CITY, "t": TRACKING, "v": REGION}
 
 
 def routes_calling(junction: str) -> str:
@@ -329,5 +329,63 @@ LIMIT 10""",
         ["city", "shipments", "parcels"],
     ),
 }
+
+# A path of links as an operand of anything but a plain comparison, each read from the
+# shipment's own link column as a developer joins it: the routes (a required link)
+# that meet the condition, once per route, and the shipments on them by their index.
+BASE_D13 = f"""SELECT r.id FROM {C}."Route" r JOIN {C}."Depot" d ON d.id = r.base_id"""
+ON_ROUTES = f"""SELECT s.id, s.code FROM {C}."Shipment" s WHERE s.route_id IN"""
+OPERAND_FORMS: dict[str, Form] = {
+    "U1": Form(
+        "select Shipment { code } filter .route.base.code ?= 'D13'",
+        f"""{ON_ROUTES} ({BASE_D13} WHERE d.code = 'D13')""",
+        ["id", "code"],
+    ),
+    "U2": Form(
+        "select Shipment { code } filter .route.base.code ++ 'x' = 'D13x'",
+        f"""{ON_ROUTES} ({BASE_D13} WHERE d.code || 'x' = 'D13x')""",
+        ["id", "code"],
+    ),
+    "U3": Form(
+        "select Shipment { code } filter <str>.route.base.region.name = 'region 3'",
+        f"""{ON_ROUTES} ({BASE_D13} JOIN {C}."Region" g ON g.id = d.region_id WHERE g.name = 'region 3')""",
+        ["id", "code"],
+    ),
+    "U4": Form(
+        "select Shipment { code } filter (.route.base.region.name ?? .route.name) = <str>$v",
+        f"""{ON_ROUTES} (SELECT r.id FROM {C}."Route" r LEFT JOIN {C}."Depot" d ON d.id = r.base_id
+                 LEFT JOIN {C}."Region" g ON g.id = d.region_id WHERE coalesce(g.name, r.name) = $1)""",
+        ["id", "code"],
+        args=[REGION],
+    ),
+    "U5": Form(
+        "select Shipment { code } filter (.route.base.code ?? 'none') = 'none'",
+        f"""{ON_ROUTES} (SELECT r.id FROM {C}."Route" r WHERE r.base_id IS NULL)""",
+        ["id", "code"],
+    ),
+    "U6": Form(
+        "select Shipment { code, bc := .route.base.code } filter .day < 30",
+        f"""SELECT s.id, s.code, d.code FROM {C}."Shipment" s JOIN {C}."Route" r ON r.id = s.route_id
+LEFT JOIN {C}."Depot" d ON d.id = r.base_id WHERE s.day < 30""",
+        ["id", "code", "bc"],
+    ),
+    "U7": Form(
+        "select Shipment { code } filter count(.route.stops) > 5",
+        f"""{ON_ROUTES} (SELECT x.source FROM {C}."Route.stops" x GROUP BY x.source HAVING count(*) > 5)""",
+        ["id", "code"],
+    ),
+    "U8": Form(
+        "select Shipment { code } filter not exists .route.base",
+        f"""SELECT s.id, s.code FROM {C}."Shipment" s JOIN {C}."Route" r ON r.id = s.route_id WHERE r.base_id IS NULL""",
+        ["id", "code"],
+    ),
+    # Integer `//` and `%` of an expression of the row's own property.
+    "U9": Form(
+        "select Shipment { code } filter (.day + 3) // 7 % 5 = (.day - 1) % 7",
+        f"""SELECT s.id, s.code FROM {C}."Shipment" s WHERE (s.day + 3) / 7 % 5 = (s.day - 1) % 7""",
+        ["id", "code"],
+    ),
+}
+FORMS.update(OPERAND_FORMS)
 
 BENCH = Bench("carrier", schema, data, FORMS, PARAMS, sizes)

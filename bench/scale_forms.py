@@ -74,6 +74,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import carrier  # noqa: E402
 import courses  # noqa: E402
 import link_filters as lf  # noqa: E402
+import ticketing  # noqa: E402
 from form import Bench, Form, Write  # noqa: E402
 
 MODULE = lf.MODULE
@@ -363,6 +364,14 @@ ORDER BY l.due_on, b.isbn""",
         ordered=True,
         args=[WEEK_FROM, WEEK_TO],
     ),
+    # `?=` through two links, with a parameter.
+    "V4": Form(
+        "select Loan { due_on } filter .book.author.country ?= <str>$country",
+        f"""SELECT l.id, l.due_on FROM {L}."Loan" l
+WHERE l.book_id IN (SELECT b.id FROM {L}."Book" b JOIN {L}."Author" a ON a.id = b.author_id WHERE a.country = $1)""",
+        ["id", "due_on"],
+        args=[COUNTRY],
+    ),
     # Counts per distinct value through a link and through a link and a multi-link.
     "G1": Form(
         "for c in (select distinct Author.country) union { country := c,"
@@ -587,7 +596,7 @@ LIBRARY = Bench(
     },
     lambda scale: [("loans", lf.LOANS * scale), ("books", lf.BOOKS * scale), ("members", lf.MEMBERS * scale)],
 )
-BENCHES = {b.name: b for b in (LIBRARY, carrier.BENCH, courses.BENCH)}
+BENCHES = {b.name: b for b in (LIBRARY, carrier.BENCH, courses.BENCH, ticketing.BENCH)}
 
 
 async def run_bench(server, bench: Bench, forms: dict[str, Form], write_forms: dict[str, Write], scale: int,
@@ -652,21 +661,21 @@ async def main():
 
     print(f"scale {args.scale}: time in ms, median of {args.runs} runs, the sides interleaved;")
     print("server: planning + execution (EXPLAIN ANALYZE); client: until all rows are in\n")
-    print(f"{'schema':<9}{'form':<6}{'rows':>7}{'server':>11}{'by hand':>10}{'ratio':>9}{'client':>11}{'by hand':>10}{'ratio':>9}")
+    print(f"{'schema':<10}{'form':<6}{'rows':>7}{'server':>11}{'by hand':>10}{'ratio':>9}{'client':>11}{'by hand':>10}{'ratio':>9}")
     for bench_name, forms in results.items():
         for name, (vexl, rows, (ours, theirs), (ours_c, theirs_c)) in forms.items():
             print(
-                f"{bench_name:<9}{name:<6}{rows:>7}{ours:>11.2f}{theirs:>10.2f}{ours / theirs:>9.2f}"
+                f"{bench_name:<10}{name:<6}{rows:>7}{ours:>11.2f}{theirs:>10.2f}{ours / theirs:>9.2f}"
                 f"{ours_c:>11.2f}{theirs_c:>10.2f}{ours_c / theirs_c:>9.2f}"
             )
     if any(writes.values()):
         print("\nbulk writes, each run rolled back: time per item of the batch in µs")
-        print(f"{'schema':<9}{'form':<6}{'batch':>7}{'server':>10}{'by hand':>10}{'ratio':>8}{'client':>10}{'by hand':>10}{'ratio':>8}")
+        print(f"{'schema':<10}{'form':<6}{'batch':>7}{'server':>10}{'by hand':>10}{'ratio':>8}{'client':>10}{'by hand':>10}{'ratio':>8}")
         for bench_name, done in writes.items():
             for (name, batch), (_vexl, (ours, theirs), (ours_c, theirs_c)) in done.items():
                 per = 1000 / batch
                 print(
-                    f"{bench_name:<9}{name:<6}{batch:>7}{ours * per:>10.1f}{theirs * per:>10.1f}{ours / theirs:>8.2f}"
+                    f"{bench_name:<10}{name:<6}{batch:>7}{ours * per:>10.1f}{theirs * per:>10.1f}{ours / theirs:>8.2f}"
                     f"{ours_c * per:>10.1f}{theirs_c * per:>10.1f}{ours_c / theirs_c:>8.2f}"
                 )
             for name in dict.fromkeys(n for n, _b in done):

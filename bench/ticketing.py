@@ -113,7 +113,48 @@ DROP TABLE n_venue, n_section, n_seat, n_event, venue_seat;
 
 
 T = MODULE
-EVENTS_UNION = f"""SELECT id, title, venue_id FROM {T}."Concert" UNION ALL SELECT id, title, venue_id FROM {T}."Match\""""
-FORMS: dict[str, Form] = {}
+CONCERT, OTHER_CONCERT = "Concert 002", "Concert 007"
+# The events of a title, as a developer finds them in the implementors' tables.
+EVENTS_TITLED = f"""SELECT c.id FROM {T}."Concert" c WHERE c.title = $1 UNION ALL SELECT m.id FROM {T}."Match" m WHERE m.title = $1"""
+FORMS: dict[str, Form] = {
+    # A filter through the link to the abstract type...
+    "I1": Form(
+        f"select count((select Ticket filter .event.title = '{CONCERT}'))",
+        f"""SELECT count(*) FROM {T}."Ticket" t WHERE t.event_id IN ({EVENTS_TITLED})""",
+        [""],
+        args=[CONCERT],
+    ),
+    # ... to one of its implementors...
+    "I2": Form(
+        f"select count((select Ticket filter .event[is Concert].title = '{CONCERT}'))",
+        f"""SELECT count(*) FROM {T}."Ticket" t WHERE t.event_id IN (SELECT c.id FROM {T}."Concert" c WHERE c.title = $1)""",
+        [""],
+        args=[CONCERT],
+    ),
+    # ... and in a `not in` over an event's tickets' seats: the seats no ticket of it takes.
+    "I3": Form(
+        f"select count((select Seat filter .id not in (select Ticket filter .event.title = '{CONCERT}').seat.id))",
+        f"""SELECT count(*) FROM {T}."Seat" s
+WHERE s.id NOT IN (SELECT t.seat_id FROM {T}."Ticket" t WHERE t.event_id IN ({EVENTS_TITLED}))""",
+        [""],
+        args=[CONCERT],
+    ),
+    # A group by a property reached through the link to the abstract type and a link of it.
+    "I4": Form(
+        "group Ticket using venue := .event.venue.name by venue",
+        f"""SELECT v.name, array_agg(t.id) FROM {T}."Ticket" t
+JOIN {T}."Event" e ON e.id = t.event_id JOIN {T}."Venue" v ON v.id = e.venue_id
+GROUP BY v.name""",
+        group=True,
+    ),
+    # Object equality through links: the seats of an event's venue.
+    "I5": Form(
+        f"with ev := (select Event filter .title = '{OTHER_CONCERT}') select count((select Seat filter .section.venue = ev.venue))",
+        f"""SELECT count(*) FROM {T}."Seat" s JOIN {T}."Section" c ON c.id = s.section_id
+WHERE c.venue_id IN (SELECT e.venue_id FROM {T}."Event" e WHERE e.title = $1)""",
+        [""],
+        args=[OTHER_CONCERT],
+    ),
+}
 
 BENCH = Bench("ticketing", schema, data, FORMS, {}, sizes)

@@ -288,6 +288,48 @@ std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_
     return out;
 }
 
+std::optional<OrderJoins> join_filter_links(const ir::IrExpr& filter, const ir::IrSource& outer) {
+    if (!plain_table(outer)) return std::nullopt;
+    Plan plan(outer, true);
+    bool joined = false;
+    // The values the filter computes over, not the sub-selects' own clauses.
+    std::vector<const ir::IrExpr*> todo{&filter};
+    while (!todo.empty()) {
+        const ir::IrExpr& e = *todo.back();
+        todo.pop_back();
+        switch (e.kind()) {
+            case E::kind_of<E::Subquery>:
+            case E::kind_of<E::PathSubquery>:
+                if (plan.read(e)) joined = true;
+                break;
+            case E::kind_of<ir::Box<ir::IrBinOp>>: {
+                const auto& b = **e.get_if<ir::Box<ir::IrBinOp>>();
+                todo.push_back(&b.right);
+                todo.push_back(&b.left);
+                break;
+            }
+            case E::kind_of<ir::Box<ir::IrUnaryOp>>: todo.push_back(&(*e.get_if<ir::Box<ir::IrUnaryOp>>())->operand); break;
+            case E::kind_of<ir::Box<ir::IrTypeCast>>: todo.push_back(&(*e.get_if<ir::Box<ir::IrTypeCast>>())->expr); break;
+            case E::kind_of<ir::Box<ir::IrIfElse>>: {
+                const auto& i = **e.get_if<ir::Box<ir::IrIfElse>>();
+                todo.push_back(&i.else_);
+                todo.push_back(&i.if_);
+                todo.push_back(&i.condition);
+                break;
+            }
+            case E::kind_of<ir::IrFunctionCall>:
+                for (const auto& a : e.get_if<ir::IrFunctionCall>()->args) todo.push_back(&a);
+                break;
+            default: break;
+        }
+    }
+    if (!joined) return std::nullopt;
+    OrderJoins out;
+    out.joins = plan.joins();
+    out.plan = std::make_shared<Plan>(std::move(plan));
+    return out;
+}
+
 JoinedLinksScope::JoinedLinksScope(const OrderJoins& joins) : joins_(joins), saved_(t_joined) { t_joined = this; }
 JoinedLinksScope::~JoinedLinksScope() { t_joined = saved_; }
 

@@ -53,6 +53,14 @@ std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_
                                            bool outer_is_table, const std::vector<ir::IrShapePointer>& shape,
                                            bool every_row);
 
+// The joins of a test over one table's rows (`outer`, the object of a link a
+// condition is tested on, path/condition_at_link.cpp) whose filter reads one
+// column of a row its single links name by a sub-select (`.base.region.name ??
+// .name` tested on a route): each such row joined once, read under a
+// JoinedLinksScope, as the planner joins them by hand where the sub-select ran
+// once per row tested. None where the filter reads none so.
+std::optional<OrderJoins> join_filter_links(const ir::IrExpr& filter, const ir::IrSource& outer);
+
 // While the filter of a select whose ordering joins links is written: a
 // sub-select that reads one column of a row a join already holds (`.book.year`
 // beside `order by .book.isbn`) reads that column of the join instead. The join

@@ -201,13 +201,26 @@ std::optional<ir::IrExpr> Compiler::try_condition_at_link(const parse::BinOp& b,
     }
     // The condition is read on the link's object from a copy whose paths start there.
     parse::Expr condition(b);
+    auto& read = **condition.get_if<parse::Box<parse::BinOp>>();
+    // `P ?= 'x'` of a path of one value at most is `P = 'x'` as a condition: false
+    // (or no answer) where the path has no value, as the value is never missing.
+    if (read.op == BinOpKind::CoalesceEq) {
+        const auto one_value_path = [&](const parse::Expr& e) {
+            const auto* p = e.get_if<parse::Path>();
+            return p != nullptr && p->partial && !walk_path_types(*ctx.subject_type, p->steps, kConditionWalkDepth).many;
+        };
+        if ((read.left.is<parse::Literal>() && one_value_path(read.right)) ||
+            (read.right.is<parse::Literal>() && one_value_path(read.left))) {
+            read.op = BinOpKind::Eq;
+        }
+    }
     const SchemaIndex& index = schema_index(schema);
     auto paths = condition_paths(condition, [&](std::string_view name) { return index.find(name).has_value(); });
     if (!paths || paths->relative.empty()) return std::nullopt;
     std::vector<parse::Path*>& relative = paths->relative;
     const parse::Path& first = *relative.front();
     if (shadowed_by_shape(*ctx.shape, first)) return std::nullopt;
-    const bool strict = drops_row_without_paths(b);
+    const bool strict = drops_row_without_paths(read);
     // The longest run of single links every path starts with, each followed by a step.
     std::vector<parse::PathStep> prefix;
     const schema::TypeDescriptor* current = ctx.subject_type;
@@ -252,15 +265,14 @@ std::optional<ir::IrExpr> Compiler::try_condition_at_link(const parse::BinOp& b,
     }
     if (prefix.empty()) return std::nullopt;
     for (parse::Path* p : relative) p->steps.erase(p->steps.begin(), p->steps.begin() + static_cast<std::ptrdiff_t>(at));
-    const auto* read = condition.get_if<parse::Box<parse::BinOp>>();
     const LinkChain chain = *link_levels(*ctx.subject_type, prefix);
     // The shape's computed elements are the current object's, not the link's.
     const ShapeScope bare = ctx.shape->with_declared_shape({});
     return unless_failed([&] {
         return link_chain_condition(bare, chain, ctx.alias, [&](LinkChainEnd end) -> std::optional<ir::IrExpr> {
             // Read there, the condition is one of the test's filter, as it is one of this one's.
-            const MarkedCondition marked(filter_conditions, **read);
-            return compile_binop(**read, ExprContext::bound(*end.at.subject_type, end.at.alias, bare));
+            const MarkedCondition marked(filter_conditions, read);
+            return compile_binop(read, ExprContext::bound(*end.at.subject_type, end.at.alias, bare));
         });
     });
 }
