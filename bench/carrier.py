@@ -26,7 +26,9 @@ through a type with a table of its own) at each position of the walk (the first 
 after a link, after a backlink), the walk of `exists`, a link to the abstract `Party`
 tested for a subtype, distinct targets of that link counted through a backlink, a
 computed count beside a backlink count, ordered, and counts per city through a link and a
-multi-link in a loop whose body is a named tuple or a free object (L1, L2).
+multi-link in a loop whose body is a named tuple or a free object (L1, L2); a path of links
+as an operand of anything but a plain comparison, read from the shipment's own link column
+(U1-U8), and integer `//` of an expression (U9).
 """
 
 from __future__ import annotations

@@ -1,8 +1,9 @@
-"""Common read forms compiled beside the best SQL a developer writes by hand, on three
+"""Common read forms compiled beside the best SQL a developer writes by hand, on four
 schemas, at their base size or, with `--scale 10`, ten times as many rows: the lending
 library of link_filters.py (50,000 loans; 500,000 loans, 200,000 books and 300,000 tag
-links), the parcel carrier of carrier.py (50,000 parcels; 500,000) and the
-course-registration application of courses.py (31,000 objects and 64,664 link rows).
+links), the parcel carrier of carrier.py (50,000 parcels; 500,000), the
+course-registration application of courses.py (31,000 objects and 64,664 link rows) and
+the ticketing application of ticketing.py (50,000 tickets; 500,000).
 
 The library is link_filters.py's (its schema, rows and five questions), with
 `Book.loan_count := count(.<book[is Loan])`, a book's dimensions (a named tuple,
@@ -18,8 +19,9 @@ tuple's members (T1, T2), a value compared with a walk through a link and a
 multi-link or a backlink (V1-V3), a backlink and a link in one filter (B1), a
 free object of aggregates (A1), aggregates of filtered sets in a free object beside
 the latest value of an indexed column (A2, A3), `//` and `%` of a property reached
-through a link the ordering joins (M1) and counts per distinct value (G1). The carrier's
-and the application's forms are listed in their modules.
+through a link the ordering joins (M1), counts per distinct value (G1) and `?=` of a
+parameter through two links (V4). The carrier's and the applications' forms are listed in
+their modules.
 
 A schema may also have bulk writes (the application's enrolments from a JSON batch):
 each runs, at each batch size, compiled and hand-written in a transaction rolled back;
@@ -45,7 +47,7 @@ that an index-only scan read the rows all the same.
 
     .venv/bin/pip install asyncpg                      # benchmark only
     eval "$(scripts/pg start)"
-    .venv/bin/python bench/scale_forms.py [DSN] [--scale 10] [--runs 5] [--schemas library,carrier,courses]
+    .venv/bin/python bench/scale_forms.py [DSN] [--scale 10] [--runs 5] [--schemas library,carrier,courses,ticketing]
                                           [--only F1,R1] [--show-sql]
     scripts/pg stop
 
