@@ -20,6 +20,7 @@
 
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/marked_condition.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/path/link_target.hpp"
 #include "core/ir/compiler/schema_index.hpp"
 #include "core/parse/parse.hpp"
@@ -268,13 +269,19 @@ std::optional<ir::IrExpr> Compiler::try_condition_at_link(const parse::BinOp& b,
     const LinkChain chain = *link_levels(*ctx.subject_type, prefix);
     // The shape's computed elements are the current object's, not the link's.
     const ShapeScope bare = ctx.shape->with_declared_shape({});
-    return unless_failed([&] {
+    bool one_answer = true;
+    auto test = unless_failed([&] {
         return link_chain_condition(bare, chain, ctx.alias, [&](LinkChainEnd end) -> std::optional<ir::IrExpr> {
             // Read there, the condition is one of the test's filter, as it is one of this one's.
             const MarkedCondition marked(filter_conditions, read);
-            return compile_binop(read, ExprContext::bound(*end.at.subject_type, end.at.alias, bare));
+            ir::IrExpr there = compile_binop(read, ExprContext::bound(*end.at.subject_type, end.at.alias, bare));
+            // An answer per value of a walk is the filter's to combine with its other conditions.
+            one_answer = !yields_array(there);
+            return there;
         });
     });
+    if (!one_answer) return std::nullopt;
+    return test;
 }
 
 }  // namespace zorva::compiler
