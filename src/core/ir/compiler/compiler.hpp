@@ -520,6 +520,14 @@ public:
                                                       std::size_t least_walks, bool condition);
     // any(C) and all(C) over such a condition: some combination passes, none fails.
     std::optional<ir::IrExpr> try_quantifier_over_walks(bool any, const parse::Expr& condition, const ExprContext& ctx);
+    // Whether such an expression has a value for the object: some combination
+    // gives one (the existence test of `exists` for any other expression).
+    ir::IrExpr walk_values_exist(const parse::Expr& expr, const ExprContext& ctx);
+    // expr/quantified_choice.cpp: any(…) and all(…) over a conditional or `??`
+    // the object chooses by, one of whose operands reads a multi-valued walk:
+    // the quantifier of the chosen operand, for each object; none where the
+    // argument holds no such choice.
+    std::optional<ir::IrExpr> try_quantifier_over_choice(const parse::FunctionCall& call, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_one_arg_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr aggregate_over_shape_field(const ShapeScope& shape_scope, const parse::FunctionCall& call,
                                           ir::IrPathSelect walk);

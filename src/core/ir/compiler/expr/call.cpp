@@ -152,6 +152,11 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
             if (auto quantified = try_quantifier_form(call, ctx)) return quantified;
         }
     }
+    // The object's choice (a conditional, `??`) is made before its values are
+    // quantified.
+    if (is_quantifier(call) && call.kwargs.empty()) {
+        if (auto chosen = try_quantifier_over_choice(call, ctx)) return chosen;
+    }
     if (call.args.size() == 1) {
         if (auto aggregate = try_one_arg_aggregate(call, ctx)) return aggregate;
     }
