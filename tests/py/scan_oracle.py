@@ -2930,13 +2930,18 @@ class ContentOracle:
                      family="choice_beside")
 
     def choice_value(self) -> Check:
-        """A shape's value: the chosen operand's values, counted, tested for one."""
+        """A shape's value: the chosen operand's values, counted, tested for one; a choice of
+        tests of walks counted or tested, one answer per value the chosen test reads."""
         t = self.choice_subject()
-        x = self.choice_values(t, 1)
-        while not self.is_choice(x):
+        if self.chance(0.4):
+            text, values = self.choice_made(t, standing=True)
+            form = self.pick(["count", "exists"])
+        else:
             x = self.choice_values(t, 1)
-        text, values = x[:2]
-        form = self.pick(["values", "count", "exists", "sum"])
+            while not self.is_choice(x):
+                x = self.choice_values(t, 1)
+            text, values = x[:2]
+            form = self.pick(["values", "count", "exists", "sum"])
         ev = {"values": lambda env: values(env.world, env.subject),
               "count": lambda env: [len(values(env.world, env.subject))],
               "sum": lambda env: [sum(values(env.world, env.subject))],

@@ -129,15 +129,6 @@ bool written_one_value(const parse::Expr& e) {
     return false;
 }
 
-// A test read value by value: a comparison, `and`, `or` or `not`.
-bool is_truth_test(const parse::Expr& e) {
-    if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
-        return compares_values((*b)->op) || (*b)->op == BinOpKind::And || (*b)->op == BinOpKind::Or;
-    }
-    const auto* u = e.get_if<parse::Box<parse::UnaryOp>>();
-    return u != nullptr && (*u)->op == parse::UnaryOpKind::Not;
-}
-
 parse::Expr quantified(std::string_view name, parse::Expr predicate) {
     return parse::Expr(parse::FunctionCall{.module = std::nullopt, .name = std::string(name),
                                            .args = {std::move(predicate)}, .kwargs = {}});

@@ -153,9 +153,10 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
         }
     }
     // The object's choice (a conditional, `??`) is made before its values are
-    // quantified.
-    if (is_quantifier(call) && call.kwargs.empty()) {
-        if (auto chosen = try_quantifier_over_choice(call, ctx)) return chosen;
+    // quantified or aggregated.
+    if (call.args.size() == 1 && call.kwargs.empty() &&
+        (is_quantifier(call) || aggregate_sql_name(effective_namespace(call.module), call.name))) {
+        if (auto chosen = try_aggregate_over_choice(call, ctx)) return chosen;
     }
     if (call.args.size() == 1) {
         if (auto aggregate = try_one_arg_aggregate(call, ctx)) return aggregate;

@@ -1,4 +1,4 @@
-// any(…) and all(…) over a choice the object makes for itself: a conditional
+// any(…), all(…) and the other aggregates over a choice the object makes for itself: a conditional
 // whose condition is one value for the object, or `??`, one of whose operands
 // reads a walk through a multi-valued step. The object chooses first (by the
 // condition, or by whether the left operand has a value), and the quantifier
@@ -187,6 +187,13 @@ std::unique_ptr<ChoiceTree> lift_all(const Choices& choices, const parse::Expr& 
     return std::make_unique<ChoiceTree>(ChoiceTree{std::move(node)});
 }
 
+// Whether an operand the tree chooses is a test of a multi-valued walk.
+bool chooses_test(const Choices& choices, const ChoiceTree& tree) {
+    if (const auto* leaf = std::get_if<parse::Expr>(&tree.node)) return is_truth_test(*leaf) && choices.reads_many(*leaf);
+    const auto& node = std::get<ChoiceTree::Node>(tree.node);
+    return chooses_test(choices, *node.chosen) || chooses_test(choices, *node.other);
+}
+
 // The tree compiled: each leaf by `leaf`, each choice the conditional over the
 // object's condition, as a conditional standing alone reads it (a missing
 // condition chooses the other operand), or over whether the left operand of
@@ -216,17 +223,41 @@ ir::IrExpr compile_choices(Compiler& c, const ChoiceTree& tree, const ExprContex
 
 }  // namespace
 
-std::optional<ir::IrExpr> Compiler::try_quantifier_over_choice(const parse::FunctionCall& call, const ExprContext& ctx) {
+std::optional<ir::IrExpr> Compiler::try_aggregate_over_choice(const parse::FunctionCall& call, const ExprContext& ctx) {
     if (ctx.is_free()) return std::nullopt;
     const Choices choices(*this, *ctx.subject_type);
     std::size_t budget = kMostChosenReads;
     const std::unique_ptr<ChoiceTree> tree = lift_all(choices, call.args.front(), budget);
     if (tree == nullptr || std::holds_alternative<parse::Expr>(tree->node)) return std::nullopt;
-    const Leaf quantified = [&](const parse::Expr& chosen) {
+    // Another aggregate reads the choice as it stands, a set of values, but
+    // where an operand is a test of a walk, which alone would be one answer
+    // for the object: the aggregate of that test reads one answer per value.
+    const bool quantifier = is_std_call(call) && (call.name == "any" || call.name == "all");
+    if (!quantifier && !chooses_test(choices, *tree)) return std::nullopt;
+    const Leaf aggregated = [&](const parse::Expr& chosen) {
         parse::FunctionCall read{.module = call.module, .name = call.name, .args = {chosen}, .kwargs = {}};
         return compile_expr_ctx(parse::Expr(std::move(read)), ctx);
     };
-    return compile_choices(*this, *tree, ctx, quantified);
+    return compile_choices(*this, *tree, ctx, aggregated);
+}
+
+std::optional<ir::IrExpr> Compiler::try_values_exist(const parse::Expr& operand, const ExprContext& ctx) {
+    if (ctx.is_free()) return std::nullopt;
+    const Choices choices(*this, *ctx.subject_type);
+    std::size_t budget = kMostChosenReads;
+    const std::unique_ptr<ChoiceTree> tree = lift_all(choices, operand, budget);
+    // A choice of sets of values is a set whose existence the choice itself
+    // tells; one of a test of a walk is lifted.
+    if (tree != nullptr && std::holds_alternative<ChoiceTree::Node>(tree->node) && chooses_test(choices, *tree)) {
+        const Leaf present = [&](const parse::Expr& e) { return walk_values_exist(e, ctx); };
+        return compile_choices(*this, *tree, ctx, present);
+    }
+    // A test of a walk: whether it answers for some value, not the one answer
+    // for the object it is standing alone, which is always there.
+    if (!is_truth_test(operand)) return std::nullopt;
+    auto combinations = walk_combinations(operand, ctx, 1, false);
+    if (!combinations) return std::nullopt;
+    return combinations_have_value(std::move(*combinations));
 }
 
 }  // namespace zorva::compiler

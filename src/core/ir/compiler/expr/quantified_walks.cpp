@@ -292,9 +292,13 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_over_walks(bool any, const pa
 ir::IrExpr Compiler::walk_values_exist(const parse::Expr& expr, const ExprContext& ctx) {
     auto combinations = walk_combinations(expr, ctx, 1, false);
     if (!combinations) return compile_exists_ctx(expr, ctx);
+    return combinations_have_value(std::move(*combinations));
+}
+
+ir::IrExpr Compiler::combinations_have_value(WalkCombinations combinations) {
     // Innermost level first: some combination gives a value.
-    ir::IrExpr inner = value_exists(std::move(combinations->value));
-    for (auto it = combinations->levels.rbegin(); it != combinations->levels.rend(); ++it) {
+    ir::IrExpr inner = value_exists(std::move(combinations.value));
+    for (auto it = combinations.levels.rbegin(); it != combinations.levels.rend(); ++it) {
         ir::IrPathSelect& elements = *it;
         elements.filter = elements.filter ? ir::build::and_(std::move(*elements.filter), std::move(inner))
                                           : std::move(inner);
@@ -302,6 +306,14 @@ ir::IrExpr Compiler::walk_values_exist(const parse::Expr& expr, const ExprContex
         inner = ir::build::unary(ir::UnaryOpKind::Exists, ir::build::path_subquery(std::move(elements)));
     }
     return inner;
+}
+
+bool is_truth_test(const parse::Expr& e) {
+    if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
+        return compares_values((*b)->op) || (*b)->op == parse::BinOpKind::And || (*b)->op == parse::BinOpKind::Or;
+    }
+    const auto* u = e.get_if<parse::Box<parse::UnaryOp>>();
+    return u != nullptr && (*u)->op == parse::UnaryOpKind::Not;
 }
 
 ir::IrExpr combination_values(WalkCombinations combinations) {

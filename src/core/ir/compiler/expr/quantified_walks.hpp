@@ -23,6 +23,9 @@ struct WalkCombinations {
 // not per combination.
 bool read_whole(const parse::FunctionCall& call);
 
+// A test read value by value: a comparison, `and`, `or` or `not`.
+bool is_truth_test(const parse::Expr& e);
+
 // The values the expression takes over every combination, as one array; a
 // combination where it has no value gives none.
 ir::IrExpr combination_values(WalkCombinations combinations);
