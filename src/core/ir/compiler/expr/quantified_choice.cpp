@@ -8,9 +8,11 @@
 // out so, the chosen operand's walks are read beside the other walks of `f`
 // by the rules of the quantifier's combinations, and never where the other
 // operand is chosen.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <variant>
+#include <vector>
 
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
@@ -26,7 +28,7 @@ namespace {
 constexpr std::uint32_t kChoiceWalkDepth = 32;
 // How many quantified expressions one quantifier may become once its choices
 // are lifted; past that the argument is quantified as written.
-constexpr std::size_t kMostChosenReads = 16;
+constexpr std::size_t kMostChosenReads = 64;
 
 using parse::BinOpKind;
 
@@ -83,28 +85,42 @@ public:
     Choices(Compiler& c, const schema::TypeDescriptor& subject) : c_(c), subject_(subject) {}
 
     // Whether `e` reads, value by value, a walk through a multi-valued step.
+    // (A worklist, not recursion: a chain of `or` a query builder writes
+    // costs no stack.)
     bool reads_many(const parse::Expr& e) const {
-        if (const auto* path = e.get_if<parse::Path>()) {
-            if (!path->partial || path->steps.empty()) return false;
-            return unless_failed([&] { return c_.walk_path_types(subject_, path->steps, kChoiceWalkDepth).many; })
-                .value_or(false);
+        std::vector<const parse::Expr*> pending{&e};
+        while (!pending.empty()) {
+            const parse::Expr& at = *pending.back();
+            pending.pop_back();
+            if (const auto* path = at.get_if<parse::Path>()) {
+                if (path->partial && !path->steps.empty() && unless_failed([&] {
+                                                                  return c_.walk_path_types(subject_, path->steps,
+                                                                                            kChoiceWalkDepth).many;
+                                                              }).value_or(false)) {
+                    return true;
+                }
+                continue;
+            }
+            per_value_operands(at, [&](const parse::Expr& operand, bool whole) {
+                if (!whole) pending.push_back(&operand);
+            });
         }
-        bool many = false;
-        per_value_operands(e, [&](const parse::Expr& operand, bool whole) {
-            if (!many && !whole) many = reads_many(operand);
-        });
-        return many;
+        return false;
     }
 
-    // The first choice the object makes in `e`, read value by value; none
-    // where there is none.
+    // The first choice the object makes in `e`, read value by value, the
+    // outermost and leftmost first; none where there is none.
     parse::Expr* find(parse::Expr& e) const {
-        if (is_choice(e)) return &e;
-        parse::Expr* found = nullptr;
-        per_value_operands(e, [&](parse::Expr& operand, bool) {
-            if (found == nullptr) found = find(operand);
-        });
-        return found;
+        std::vector<parse::Expr*> pending{&e};
+        while (!pending.empty()) {
+            parse::Expr* at = pending.back();
+            pending.pop_back();
+            if (is_choice(*at)) return at;
+            const std::size_t first = pending.size();
+            per_value_operands(*at, [&](parse::Expr& operand, bool) { pending.push_back(&operand); });
+            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+        }
+        return nullptr;
     }
 
     // `arg` with its first choice lifted; none where it holds none.
@@ -124,6 +140,16 @@ public:
             out.other = with((*ie)->else_expr);
         } else {
             auto& b = **choice.get_if<parse::Box<parse::BinOp>>();
+            // `(a ?? b) ?? c` is `a ?? (b ?? c)`: the chain chooses its first
+            // operand that has a value, one test after the other, where the
+            // left-deep form would test the chain before it at every step.
+            while (auto* inner = b.left.get_if<parse::Box<parse::BinOp>>()) {
+                if ((*inner)->op != BinOpKind::Coalesce) break;
+                parse::Expr first = std::move((*inner)->left);
+                parse::Expr rest(parse::BinOp{std::move((*inner)->right), BinOpKind::Coalesce, std::move(b.right)});
+                b.left = std::move(first);
+                b.right = std::move(rest);
+            }
             out.has_value = true;
             out.chosen = with(b.left);
             out.other = with(b.right);
