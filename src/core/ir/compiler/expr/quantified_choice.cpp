@@ -1,13 +1,14 @@
-// any(…), all(…) and the other aggregates over a choice the object makes for itself: a conditional
-// whose condition is one value for the object, or `??`, one of whose operands
-// reads a walk through a multi-valued step. The object chooses first (by the
-// condition, or by whether the left operand has a value), and the quantifier
-// reads the chosen operand's values, as the choice standing alone gives them:
-// `all(f(W if C else E))` is `all(f(W)) if C else all(f(E))`, and
-// `all(f(P ?? d))` is `all(f(P)) if <P has a value> else all(f(d))`. Lifted
-// out so, the chosen operand's walks are read beside the other walks of `f`
-// by the rules of the quantifier's combinations, and never where the other
-// operand is chosen.
+// any(…), all(…) and the other aggregates over a choice the object makes for
+// itself: a conditional whose condition is one value for the object, or `??`,
+// one of whose operands reads a walk through a multi-valued step. The object
+// chooses first (by the condition, or by whether the left operand has a
+// value), and the aggregate reads the chosen operand's values, as the choice
+// standing alone gives them: `all(f(W if C else E))` is
+// `all(f(W)) if C else all(f(E))`, and `all(f(P ?? d))` is
+// `all(f(P)) if <P has a value> else all(f(d))`. Lifted out so, the chosen
+// operand's walks are read beside the other walks of `f` by the rules of the
+// quantifier's combinations, and never where the other operand is chosen.
+// `exists` of such a choice tells whether the chosen operand has a value.
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -215,7 +216,9 @@ std::unique_ptr<ChoiceTree> lift_all(const Choices& choices, const parse::Expr& 
 
 // Whether an operand the tree chooses is a test of a multi-valued walk.
 bool chooses_test(const Choices& choices, const ChoiceTree& tree) {
-    if (const auto* leaf = std::get_if<parse::Expr>(&tree.node)) return is_truth_test(*leaf) && choices.reads_many(*leaf);
+    if (const auto* leaf = std::get_if<parse::Expr>(&tree.node)) {
+        return is_truth_test(*leaf) && choices.reads_many(*leaf);
+    }
     const auto& node = std::get<ChoiceTree::Node>(tree.node);
     return chooses_test(choices, *node.chosen) || chooses_test(choices, *node.other);
 }
