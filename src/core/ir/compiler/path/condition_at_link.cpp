@@ -161,26 +161,14 @@ bool reads_relative_path(const parse::Expr& e) {
 // A comparison that has no answer where the paths it reads have no value (each
 // reaching one value at most): the filter drops the row either way.
 bool drops_row_without_paths(const parse::BinOp& b) {
-    switch (b.op) {
-        case BinOpKind::Eq:
-        case BinOpKind::Ne:
-        case BinOpKind::Lt:
-        case BinOpKind::Le:
-        case BinOpKind::Gt:
-        case BinOpKind::Ge:
-        case BinOpKind::Like:
-        case BinOpKind::Ilike:
-        case BinOpKind::NotLike:
-        case BinOpKind::NotIlike: return empty_with_its_paths(b.left) && empty_with_its_paths(b.right);
+    if (!compares_values(b.op) || b.op == BinOpKind::CoalesceEq || b.op == BinOpKind::CoalesceNe) return false;
+    if (b.op == BinOpKind::In || b.op == BinOpKind::NotIn) {
         // `x in {}` is false and `x not in {}` true: the set holds no path.
-        case BinOpKind::In:
-        case BinOpKind::NotIn: {
-            const auto* set = b.right.get_if<parse::Expr::Set>();
-            const bool values = set != nullptr ? !reads_relative_path(b.right) : b.right.is<parse::Expr::Parameter>();
-            return values && empty_with_its_paths(b.left);
-        }
-        default: return false;
+        const auto* set = b.right.get_if<parse::Expr::Set>();
+        const bool values = set != nullptr ? !reads_relative_path(b.right) : b.right.is<parse::Expr::Parameter>();
+        return values && empty_with_its_paths(b.left);
     }
+    return empty_with_its_paths(b.left) && empty_with_its_paths(b.right);
 }
 
 const std::string* name_at(const parse::Path& path, std::size_t i) {
