@@ -1,9 +1,10 @@
 """A path of links as an operand of anything but a plain comparison (`?=`, `++`, a cast,
 a side of `??`, a function's argument, `exists`, a computed element, an aggregate), a
 filter through a link to an abstract type and an object compared through links are read
-from the current row's own link columns: the plan PostgreSQL makes of the compiled SQL runs
-no sub-plan per row that reads the statement's own table again (a second copy of the row,
-tied to it by its id) or that reads the union of an abstract type's implementors. Checked
+from the current row's own link columns: the plan PostgreSQL makes of the compiled SQL reads the
+statement's own table once, in no sub-plan run per row and in no join (a second copy of
+the row, tied to it by its id), and reads the union of an abstract type's implementors in
+no sub-plan run per row. Checked
 on the plan, not on the SQL's wording. The rows each gives are the golden cases' own
 (tests/compile/operand_paths)."""
 
@@ -59,8 +60,20 @@ def per_row_subplans(plan, text):
             yield node
 
 
+def statement_reads(plan, table):
+    """The scans of `table` by the statement itself: its joins and semi-joins, not its sub-plans."""
+    count = int(plan.get("Relation Name") == table)
+    for child in plan.get("Plans", []):
+        if child.get("Parent Relationship") != "SubPlan":
+            count += statement_reads(child, table)
+    return count
+
+
 def faults(plan, text, own_table):
     out = []
+    # A second copy tied to the row by id, joined as a semi-join or an anti-join.
+    if (reads := statement_reads(plan, own_table)) != 1:
+        out.append(f"the statement reads {own_table} {reads} times")
     for sub in per_row_subplans(plan, text):
         read = {n.get("Relation Name") for n in nodes(sub)}
         if own_table in read:
