@@ -410,6 +410,9 @@ public:
     ir::IrExpr compile_array(const parse::Expr::Array& array, const ExprContext& ctx);
     // An array literal's element as one value, a tuple's elements inside it too.
     ir::IrExpr array_element(ir::IrExpr element) const;
+    // A statement's array literal's element that is a set (a tuple of one
+    // too) as the rows of its values: one array per value.
+    ir::IrExpr array_element_rows(ir::IrExpr element);
     ir::IrExpr compile_set(const parse::Expr::Set& set, const ExprContext& ctx);
     ir::IrExpr compile_set_op(ir::SetOpKind op, const parse::Expr& left, const parse::Expr& right,
                               const ExprContext& ctx);
@@ -421,6 +424,10 @@ public:
     // A tuple one of whose elements is a set of values, as the set of its
     // tuples: one per combination of values, none where a set is empty.
     ir::IrExpr tuples_of_sets(ir::IrExpr tuple);
+    // `build` over the operands, where the tuples among them hold sets (a tuple
+    // inside them too): the set of its results for each combination of the
+    // values of all those sets.
+    ir::IrExpr per_value_of_tuples(std::vector<ir::IrExpr> operands, const ValueBuilder& build);
     // The condition that every element that may be missing is there; none when none may be.
     std::optional<ir::IrExpr> elements_present(const std::vector<ir::IrExpr>& elements) const;
     std::optional<ir::IrExpr> try_compile_relative_paths_shape(const parse::ShapeExpr& shape, const ExprContext& ctx);
@@ -1089,6 +1096,10 @@ public:
                                        std::vector<ir::NamedIrExpr>& unnested);
     // A free object's field that is a tuple, as one value of the field.
     ir::IrExpr free_object_tuple_field(std::string_view name, ir::IrExpr value) const;
+    // A statement's `A ?? B` over rows of A that are arrays, as the two parts of
+    // its rows; none for any other result.
+    std::optional<std::vector<ir::IrExpr>> coalesced_array_rows(const ShapeScope& shape_scope,
+                                                                const parse::Expr& result);
     // The name of a value-holding with-binding a result reads whole, else null.
     const std::string* value_binding_name(const parse::Expr& result) const;
     void check_union_member_types(const std::vector<ir::IrFreeExpr>& items);
@@ -1096,7 +1107,9 @@ public:
     ir::IrExpr compile_free_filter(const ShapeScope& shape_scope, const parse::Expr& filter);
     static parse::Expr rewrite_abs_to_partial(const parse::Expr& expr, std::string_view type_name);
     // read/free_object.cpp
-    ir::IrExpr free_object_field(const ShapeScope& shape_scope, const parse::Expr& value);
+    // With `statement_rows`, the value is an element of a statement's tuple,
+    // whose values are its rows.
+    ir::IrExpr free_object_field(const ShapeScope& shape_scope, const parse::Expr& value, bool statement_rows = false);
     std::optional<ir::IrExpr> free_object_link_field(const ShapeScope& shape_scope, const parse::Expr& value);
     static ir::IrExpr free_object_row(std::vector<ir::NamedIrExpr> fields);
     static ir::IrExpr project_free_object_field(ir::IrExpr value, std::string_view field);

@@ -20,6 +20,7 @@
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/ir/present_collection.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/stdlib/registry.hpp"
@@ -74,10 +75,11 @@ std::optional<ir::IrExpr> take_tuple_presence(ir::IrExpr& operand) {
     return condition;
 }
 
-// An operand of `??` as a set held in an array: an unpacked array is the
-// array itself, since PostgreSQL takes no set-returning call in COALESCE.
+// An operand of `??` as a set held in an array: the rows of a set-returning
+// call gathered (an unpacked array is the array itself), since PostgreSQL
+// takes no set-returning call in COALESCE.
 ir::IrExpr coalesced_set(ir::IrExpr operand) {
-    if (ir::IrExpr* array = unpacked_array(operand)) return std::move(*array);
+    if (ir::runs_row_call(operand)) return rows_as_array(std::move(operand));
     return as_array(std::move(operand));
 }
 
@@ -356,8 +358,8 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         left = any_true(std::move(left));
         right = any_true(std::move(right));
     }
-    if (op == BinOpKind::Coalesce && (yields_array(left) || yields_array(right) || unpacked_array(left) != nullptr ||
-                                      unpacked_array(right) != nullptr)) {
+    if (op == BinOpKind::Coalesce && (yields_array(left) || yields_array(right) || ir::runs_row_call(left) ||
+                                      ir::runs_row_call(right))) {
         ir::IrExpr chosen = first_nonempty(coalesced_set(std::move(left)), coalesced_set(std::move(right)));
         // The choice of an unpacked array's values is a set of values read one
         // per row, as the unpacked array is: never the array itself.

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
@@ -535,7 +536,10 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
                 args.front() = present_when_complete(std::move(args.front()));
             }
             const auto* inner = call.args.front().get_if<parse::FunctionCall>();
-            if (holds_row_call(call.args.front()) || (inner != nullptr && calls_for_rows(*inner))) {
+            // Rows of a set-returning call, also inside a tuple or an array
+            // built of one, are read once, as they stand alone.
+            if (holds_row_call(call.args.front()) || (inner != nullptr && calls_for_rows(*inner)) ||
+                ir::runs_row_call(args.front())) {
                 args.front() = rows_as_set(std::move(args.front()));
             } else if (aggregate && ((!ctx.is_free() && grouped_alias != ctx.alias) || of_iteration ||
                                      is_no_value(args.front()))) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
@@ -69,7 +70,7 @@ parse::BinOpKind Compiler::membership_op(parse::BinOpKind op, const ir::IrExpr& 
     // A sub-select may yield several rows: ANY and ALL read them all.
     if (is_set_expr(right) || is_array_expr(right) || right.is<ir::IrExpr::Subquery>()) return op;
     // The rows of an unpacked array, typed as one of its elements.
-    if (unpacks_array(right)) return op;
+    if (ir::unpacks_array(right)) return op;
     const auto type = infer_ir_type(right);
     if (!type || type->ends_with("[]")) return op;
     return op == parse::BinOpKind::In ? parse::BinOpKind::Eq : parse::BinOpKind::Ne;

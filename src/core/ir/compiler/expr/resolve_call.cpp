@@ -409,6 +409,7 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
     }
     call.args = rewrite_args(*chosen, std::move(args));
     call.return_pg_type = return_pg_type(*chosen, call.args);
+    call.gives_rows = chosen->gives_rows();
     const auto returns = chosen->return_type.kind();
     call.may_give_none = returns == stdlib::ZorvaType::Kind::Optional ||
                          (chosen->is_aggregate() && none_over_nothing(name) && returns != stdlib::ZorvaType::Kind::Set &&
@@ -622,6 +623,7 @@ ir::IrExpr Compiler::resolve_schema_fn_call(const ShapeScope& shape_scope, const
         call.args.push_back(ir::build::cast(std::move(args[i]), chosen->params[i].pg_type));
     }
     if (!chosen->return_is_set) call.return_pg_type = chosen->return_pg_type;
+    call.gives_rows = chosen->return_is_set;
     return ir::IrExpr(std::move(call));
 }
 

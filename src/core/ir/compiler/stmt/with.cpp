@@ -21,6 +21,7 @@
 #include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/ir/loop_rows.hpp"
 #include "core/ir/present_collection.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -287,15 +288,14 @@ bool Compiler::yields_at_most_one_row(const ir::IrStmt& stmt) {
     if (const auto* free = s->rows.front().get_if<ir::IrFreeExpr>()) {
         // A set of values read one per row is as many rows as it has values.
         const auto* scalar = free->get_if<ir::IrFreeExpr::Scalar>();
-        const auto* call = scalar != nullptr ? scalar->value.get_if<ir::IrFunctionCall>() : nullptr;
-        if (call != nullptr && call->name == "unnest" && !call->schema) return false;
+        if (scalar != nullptr && ir::runs_row_call(scalar->value)) return false;
         // A tuple gives one row per combination of its sets' values.
         if (const auto* tuple = free->get_if<ir::IrFreeExpr::Tuple>()) {
-            return tuple->unnested.empty() && std::ranges::none_of(tuple->elements, runs_row_call);
+            return tuple->unnested.empty() && std::ranges::none_of(tuple->elements, ir::runs_row_call);
         }
         if (const auto* named = free->get_if<ir::IrFreeExpr::NamedTupleRow>()) {
             return named->unnested.empty() && std::ranges::none_of(named->fields, [](const ir::NamedIrExpr& field) {
-                       return runs_row_call(field.second);
+                       return ir::runs_row_call(field.second);
                    });
         }
         return !free->is<ir::IrFreeExpr::AssertSet>() && !free->is<ir::IrFreeExpr::CtePassthrough>();
@@ -323,9 +323,9 @@ ir::RowKind Compiler::register_cte(std::string_view name, std::string_view cte, 
     // So are elements that give rows of their own.
     const auto* tuple = free_row ? free_row->get_if<ir::IrFreeExpr::Tuple>() : nullptr;
     const auto* named = free_row ? free_row->get_if<ir::IrFreeExpr::NamedTupleRow>() : nullptr;
-    const bool row_calls = (tuple != nullptr && std::ranges::any_of(tuple->elements, runs_row_call)) ||
+    const bool row_calls = (tuple != nullptr && std::ranges::any_of(tuple->elements, ir::runs_row_call)) ||
                            (named != nullptr && std::ranges::any_of(named->fields, [](const ir::NamedIrExpr& field) {
-                                return runs_row_call(field.second);
+                                return ir::runs_row_call(field.second);
                             }));
     const bool free_tuples = row_calls || (tuple != nullptr && !tuple->unnested.empty()) ||
                              (named != nullptr && !named->unnested.empty());
