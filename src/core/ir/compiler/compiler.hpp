@@ -393,6 +393,10 @@ public:
     ir::IrExpr rows_as_set(ir::IrExpr rows);
     // One value as a set of at most one element (none when it is null).
     ir::IrExpr value_as_set(ir::IrExpr value);
+    // The rows of set-returning calls among a tuple's elements (a tuple's
+    // inside it too) as sets, each element one value of its set: the tuple is
+    // then one per combination of their values.
+    void tuple_rows_as_sets(ir::IrExpr& tuple);
     // expr/dispatch.cpp
     ir::IrExpr compile_if_else(const parse::IfElse& if_else, const ExprContext& ctx);
     // `slot = compile_expr_ctx(expr, ctx)`, with the compiled value's temporary

@@ -187,22 +187,6 @@ ir::IrExpr Compiler::tuples_of_sets(ir::IrExpr tuple) {
     return per_value_of_tuples(std::move(operands), [](std::vector<ir::IrExpr> v) { return std::move(v.front()); });
 }
 
-namespace {
-
-// The elements of the tuples among `operands`, a tuple inside one too, each in
-// turn: what a value is built of where each element is one value.
-void tuple_leaves(ir::IrExpr& operand, std::vector<ir::IrExpr*>& out) {
-    operand = ir::take_built(std::move(operand));
-    auto* row = operand.get_if<ir::IrExpr::Row>();
-    if (row == nullptr || row->is_free_object) {
-        out.push_back(&operand);
-        return;
-    }
-    for (ir::IrExpr& element : row->elements) tuple_leaves(element, out);
-}
-
-}  // namespace
-
 // A tuple is built of one value of each of its elements, a tuple inside it
 // too: the sets among all of them are read value by value together (never a
 // set of tuples unnested again, whose records the server cannot take apart).
@@ -279,6 +263,12 @@ ir::IrExpr Compiler::compile_array(const parse::Expr::Array& array, const ExprCo
         ir::IrExpr element = compile_expr_ctx(e, ctx);
         out.elements.push_back(ctx.statement_rows ? array_element_rows(std::move(element))
                                                   : array_element(std::move(element)));
+    }
+    // Rows of two sets in one row would be read in step, the first value of
+    // each together, where the arrays are one per combination.
+    if (std::ranges::count_if(out.elements, [](const ir::IrExpr& e) { return ir::runs_row_call(e); }) > 1) {
+        fail(type_err("an array of two elements that are sets is not supported; make the arrays in a `for` loop "
+                      "over one of the sets"));
     }
     // The array's type is its first element's: float literals beside a decimal
     // are decimals, where the server would make every element a float.

@@ -12,6 +12,7 @@
 
 #include "common/text/similarity.hpp"
 #include "core/ir/build.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
@@ -401,6 +402,20 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
         chosen = choose_overload(candidates, args);
     }
     if (!chosen) return resolve_schema_fn_call(shape_scope, ns, name, std::move(args), overloads, candidates);
+    // A template written around its arguments (in a CASE, a coalesce) takes no
+    // set-returning call there: over an array or a tuple built of the rows of
+    // one (one per value of a set), it applies to each of them, as over a set.
+    const auto built_of_rows = [](const ir::IrExpr& a) {
+        const ir::IrExpr& built = ir::as_built(a);
+        return (built.is<ir::IrExpr::Array>() || built.is<ir::IrExpr::Row>()) && ir::runs_row_call(a);
+    };
+    if (chosen->implementation.kind == stdlib::FnImpl::Kind::Template && !chosen->is_aggregate() &&
+        !chosen->gives_rows() && std::ranges::any_of(args, built_of_rows)) {
+        for (ir::IrExpr& a : args) {
+            if (built_of_rows(a)) a = rows_as_set(std::move(a));
+        }
+        return resolve_fn_call(shape_scope, ns, name, std::move(args));
+    }
 
     ir::IrFunctionCall call;
     if (chosen->implementation.kind == stdlib::FnImpl::Kind::Function ||

@@ -114,6 +114,16 @@ bool yields_array(const ir::IrExpr& expr) {
     return (a_values || b_values) && (a_values || other(a)) && (b_values || other(b));
 }
 
+void tuple_leaves(ir::IrExpr& operand, std::vector<ir::IrExpr*>& out) {
+    operand = ir::take_built(std::move(operand));
+    auto* row = operand.get_if<ir::IrExpr::Row>();
+    if (row == nullptr || row->is_free_object) {
+        out.push_back(&operand);
+        return;
+    }
+    for (ir::IrExpr& element : row->elements) tuple_leaves(element, out);
+}
+
 bool gathers_objects(const ir::IrExpr& expr) {
     const auto* from = expr.get_if<ir::IrExpr::ArrayFromSelect>();
     if (from == nullptr) return false;

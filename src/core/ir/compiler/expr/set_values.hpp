@@ -28,6 +28,11 @@ bool gathers_objects(const ir::IrExpr& expr);
 // array of objects gathered by array_agg is one value).
 bool tuple_holds_set(const ir::IrExpr& value);
 
+// The elements of a tuple, of a tuple inside it too, each in turn (the value
+// itself when it is no tuple), each tuple's condition of being there dropped:
+// what a value is built of where each element is one value.
+void tuple_leaves(ir::IrExpr& operand, std::vector<ir::IrExpr*>& out);
+
 // The type of one value of a set: its array type without "[]".
 std::optional<std::string> set_element_type(const ir::IrExpr& set);
 
