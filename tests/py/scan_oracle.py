@@ -2181,6 +2181,110 @@ class ContentOracle:
         return Check(f"{prefix}select array_unpack({built})", [canonical(v) for v in whole or []],
                      family="collection_unpack")
 
+    # --- arrays and tuples over sets -------------------------------------------------------
+    # At statement level an array over a set (a with-binding of none, one or several values, a
+    # sub-select, a set-returning call) is one array per value, read alone, element by element,
+    # counted, tested, measured and compared per array, beside a literal, in a tuple and in a
+    # loop's body; a tuple holding such a set is one tuple per value (none for an empty set),
+    # counted, tested and compared per tuple, nested or named; in a shape an array's element is
+    # one value (a binding or sub-select of one value, or none: no array), and a tuple of a
+    # set-returning call under `count` or `exists` reads its rows once.
+    def collection_set(self, at_most_one: bool = False, forms=None) -> tuple[str, str, list[int]]:
+        """A set of integers: (the `with` clause it needs, the set as written, its values)."""
+        users = self.w.all("User")
+        if at_most_one or self.chance(0.5):
+            who = self.pick(list(NAMES) + ["zz"])
+            cond, chosen = f".name = '{who}'", [u for u in users if u.row["name"] == who]
+        else:
+            k = self.pick([18, 26, 35, 50])
+            cond, chosen = f".age > {k}", [u for u in users if u.row["age"] is not None and u.row["age"] > k]
+        values = [u.row["age"] for u in chosen if u.row["age"] is not None]
+        form = self.pick(forms or (["binding", "subselect"] if at_most_one else ["binding", "subselect", "unpack"]))
+        if form == "binding":
+            return f"with a := (select User filter {cond}).age ", "a", values
+        if form == "subselect":
+            return "", f"(select User filter {cond}).age", values
+        items = self.r.sample([1, 25, 30, 41], self.r.randint(0, 3))
+        return "", f"array_unpack(<array<int64>>[{', '.join(map(str, items))}])", items
+
+    def set_collection_check(self) -> Check:
+        form = self.pick(["array", "array", "tuple", "tuple", "shape"])
+        return getattr(self, "set_collection_" + form)()
+
+    def set_collection_array(self) -> Check:
+        prefix, s, values = self.collection_set()
+        k = self.pick([1, 30, 41])
+        use = self.pick(["alone", "beside", "element", "count", "exists", "length", "compare", "tuple", "loop",
+                         "coalesce"])
+        family = "set_collection_array"
+        if use == "alone":
+            return Check(f"{prefix}select [{s}]", [canonical([v]) for v in values], family=family)
+        if use == "beside":
+            return Check(f"{prefix}select [{k}, {s}]", [canonical([k, v]) for v in values], family=family)
+        if use == "element":
+            if self.chance(0.5):
+                return Check(f"{prefix}select [{s}][0]", [canonical(v) for v in values], family=family)
+            return Check(f"{prefix}select [{k}, {s}][1] - {k}", [v - k for v in values], family=family)
+        if use == "count":
+            return Check(f"{prefix}select count([{s}])", [len(values)], family=family)
+        if use == "exists":
+            return Check(f"{prefix}select exists [{s}]", [bool(values)], family=family)
+        if use == "length":
+            return Check(f"{prefix}select len([{s}, {k}])", [2 for _ in values], family=family)
+        if use == "compare":
+            op = self.pick(["=", "!="])
+            return Check(f"{prefix}select [{s}] {op} [{k}]", [compare(op, v, k) for v in values], family=family)
+        if use == "tuple":
+            return Check(f"{prefix}select ([{s}], 'x')", [canonical([[v], "x"]) for v in values], family=family)
+        if use == "loop":
+            return Check(f"{prefix}for x in {{1, 2}} union (select [{s}, x])",
+                         [canonical([v, x]) for x in (1, 2) for v in values], family=family)
+        return Check(f"{prefix}select [{s}] ?? [{k}]", [canonical([v]) for v in values] or [canonical([k])],
+                     family=family)
+
+    def set_collection_tuple(self) -> Check:
+        prefix, s, values = self.collection_set()
+        k = self.pick([1, 30, 41])
+        named = self.chance(0.3)
+        inner = f"(a := -3, b := {s})" if named else f"(-3, {s})"
+        use = self.pick(["count", "exists", "compare", "compare_nested", "compare_two"])
+        family = "set_collection_tuple"
+        if use == "count":
+            return Check(f"{prefix}select count(({inner}, 'x'))", [len(values)], family=family)
+        if use == "exists":
+            return Check(f"{prefix}select exists ({inner}, 'x')", [bool(values)], family=family)
+        if use == "compare":
+            op = self.pick(["=", "!="])
+            return Check(f"{prefix}select ({s}, 1) {op} ({k}, 1)", [compare(op, v, k) for v in values],
+                         family=family)
+        if use == "compare_nested":
+            return Check(f"{prefix}select ((-3, {s}), 'x') = ((-3, {k}), 'x')", [v == k for v in values],
+                         family=family)
+        # Two such tuples: one answer per pair of their values.
+        _, s2, values2 = self.collection_set(forms=["subselect", "unpack"])
+        return Check(f"{prefix}select ({s}, 1) = ({s2}, 1)", cross(lambda a, b: a == b, values, values2),
+                     family=family)
+
+    def set_collection_shape(self) -> Check:
+        who = self.pick(NAMES)
+        family = "set_collection_shape"
+        if self.chance(0.3):  # a set-returning call's rows, read once
+            items = self.r.sample([1, 2, 3], self.r.randint(0, 3))
+            s = f"array_unpack(<array<int64>>[{', '.join(map(str, items))}])"
+            return Check(f"select User {{ name, c := count(({s}, 'x')), e := exists ({s}, 1) }} filter .name = '{who}'",
+                         [canonical({"name": who, "c": len(items), "e": bool(items)})], shape=True, family=family)
+        prefix, s, values = self.collection_set(at_most_one=True)
+        one = values[0] if values else None
+        use = self.pick(["array", "element", "length"])
+        if use == "array":
+            field, value = f"[{s}, 1]", None if one is None else [one, 1]
+        elif use == "element":
+            field, value = f"[{s}][0]", one
+        else:
+            field, value = f"len([{s}])", None if one is None else 1
+        return Check(f"{prefix}select User {{ name, t := {field} }} filter .name = '{who}'",
+                     [canonical({"name": who, "t": value})], shape=True, family=family)
+
     # --- what a value's type and a missing value decide ------------------------------------
     # `//` of two integers is an integer, floored, however each operand is written (an element
     # of an array, a bound of a range, a call's declared integer, `??`, a conditional, a
