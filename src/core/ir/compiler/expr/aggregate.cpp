@@ -17,6 +17,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/nesting.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
 #include "core/schema/qualified_name.hpp"
@@ -229,7 +230,11 @@ std::optional<ir::IrPathSelect> rows_to_aggregate_in_place(std::string_view name
                                                                  unpack->name == "array_unpack" &&
                                                                  unpack->args.size() == 1 && unpack->kwargs.empty()) {
         ir::IrExpr array = compile_expr_ctx(unpack->args.front(), ctx);
-        if (!yields_array(array)) return aggregate_over_array(*sql_name, call.name, std::move(array));
+        // An array built of rows (one per value of a set) is read as the rows
+        // the unpacking gives, below.
+        if (!yields_array(array) && !ir::runs_row_call(array)) {
+            return aggregate_over_array(*sql_name, call.name, std::move(array));
+        }
     }
     // count(distinct array_unpack(a)): the aggregate over the array's distinct
     // values, where the distinct values of a set-returning call inside the

@@ -448,9 +448,12 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         std::vector<ir::IrExpr> array;
         array.push_back(std::move(*unpacked));
         // An element of a type of the schema may be a composite, which unnest
-        // in FROM spreads over its columns: its nulls are removed in place.
+        // in FROM spreads over its columns, and an array built of rows (one per
+        // value of a set) gives its rows only in the select list: their nulls
+        // are removed in place.
         const bool schema_type = type && type->find('"') != std::string::npos;
-        *unpacked = schema_type ? ir::build::template_call("array_remove($1, NULL)", std::move(array))
+        const bool of_rows = ir::runs_row_call(array.front());
+        *unpacked = schema_type || of_rows ? ir::build::template_call("array_remove($1, NULL)", std::move(array))
                                 : ir::build::select_template_call(
                                       "ARRAY(SELECT v FROM unnest($1) AS _a(v) WHERE v IS DISTINCT FROM NULL)",
                                       std::move(array));

@@ -259,10 +259,17 @@ ir::IrExpr Compiler::array_element_rows(ir::IrExpr element) {
 ir::IrExpr Compiler::compile_array(const parse::Expr::Array& array, const ExprContext& ctx) {
     ir::IrExpr::Array out;
     out.elements.reserve(array.elements.size());
-    for (const auto& e : array.elements) {
-        ir::IrExpr element = compile_expr_ctx(e, ctx);
-        out.elements.push_back(ctx.statement_rows ? array_element_rows(std::move(element))
-                                                  : array_element(std::move(element)));
+    for (const auto& e : array.elements) out.elements.push_back(compile_expr_ctx(e, ctx));
+    // One element that is a set makes the statement's array one per value; of
+    // two or more, each is read as one value (one array per combination is
+    // not built).
+    const auto sets = std::ranges::count_if(out.elements, [](const ir::IrExpr& e) {
+        return (yields_array(e) && !gathers_objects(e)) || tuple_holds_set(e) ||
+               ir::runs_row_call(e);
+    });
+    for (auto& element : out.elements) {
+        element = ctx.statement_rows && sets == 1 ? array_element_rows(std::move(element))
+                                                  : array_element(std::move(element));
     }
     // Rows of two sets in one row would be read in step, the first value of
     // each together, where the arrays are one per combination.

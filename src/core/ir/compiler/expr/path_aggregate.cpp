@@ -24,6 +24,7 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/ir/compiler/stmt/written_reads.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
@@ -567,7 +568,12 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_unpacked(const ShapeScope& sh
         walk.result = scalar_result(ir::build::call("unnest", std::move(args)));
         rows = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)});
     } else if (!select.filter && select.order_by.empty() && !select.offset && !select.limit && !distinct) {
-        rows = compile_expr_ctx(array, ExprContext::free(shape_scope));
+        // The statement's array, over a set one per value: those arrays' rows
+        // are aggregated as an expression's rows are.
+        ExprContext statement = ExprContext::free(shape_scope);
+        statement.statement_rows = true;
+        rows = compile_expr_ctx(array, statement);
+        if (ir::runs_row_call(rows)) return std::nullopt;
     } else {
         return std::nullopt;
     }

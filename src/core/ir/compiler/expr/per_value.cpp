@@ -100,7 +100,8 @@ ir::IrExpr Compiler::rows_as_set(ir::IrExpr rows) {
     }
     ir::IrArraySource::Unnested unnested;
     auto* call = rows.get_if<ir::IrFunctionCall>();
-    if (call != nullptr && call->name == "unnest" && !call->schema && !call->sql_template && call->args.size() == 1) {
+    // (An array built of rows of its own is unnested where it gives them.)
+    if (ir::unpacks_array(rows) && !ir::runs_row_call(call->args.front())) {
         // The elements of an array: read as the column of its unnested rows.
         std::string element = ir_value_type(call->args.front()).value_or("");
         if (element.ends_with("[]")) element.resize(element.size() - 2);
