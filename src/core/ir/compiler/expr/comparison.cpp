@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
-#include "core/ir/row_calls.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
@@ -14,6 +13,7 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/row_calls.hpp"
 
 namespace zorva::compiler {
 namespace {

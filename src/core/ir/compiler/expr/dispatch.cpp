@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
-#include "core/ir/row_calls.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
@@ -18,6 +17,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/nesting.hpp"
+#include "core/ir/row_calls.hpp"
 
 namespace zorva::compiler {
 namespace {

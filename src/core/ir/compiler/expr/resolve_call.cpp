@@ -12,7 +12,6 @@
 
 #include "common/text/similarity.hpp"
 #include "core/ir/build.hpp"
-#include "core/ir/row_calls.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/arithmetic.hpp"
@@ -23,6 +22,7 @@
 #include "core/ir/compiler/expr/slice_bound.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/present_collection.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
 

@@ -8,8 +8,8 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
-#include "core/ir/compiler/failure.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/failure.hpp"
 #include "core/ir/present_collection.hpp"
 #include "core/ir/row_calls.hpp"
 

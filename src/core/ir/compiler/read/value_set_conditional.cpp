@@ -8,12 +8,12 @@
 #include <fmt/format.h>
 
 #include "core/ir/build.hpp"
-#include "core/ir/row_calls.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/row_calls.hpp"
 
 namespace zorva::compiler {
 namespace {
