@@ -207,6 +207,21 @@ ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, 
     return out;
 }
 
+ir::IrExpr aggregate_over_one_value(std::string_view name, ir::IrExpr aggregate, ir::IrExpr value,
+                                    std::optional<std::string> result_type) {
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(aggregate));
+    args.push_back(std::move(value));
+    constexpr std::string_view rows = R"((SELECT $2 AS "v") AS "_s" WHERE "_s"."v" IS DISTINCT FROM NULL)";
+    const auto none = aggregate_over_nothing_sql(name);
+    ir::IrExpr out = templated(name, std::move(args),
+                               none ? fmt::format(R"((SELECT coalesce($1, {}) FROM {}))", *none, rows)
+                                    : fmt::format(R"((SELECT $1 FROM {}))", rows));
+    out.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(result_type);
+    out.get_if<ir::IrFunctionCall>()->may_give_none = none_over_nothing(name);
+    return out;
+}
+
 ir::IrExpr quantifier_over_tests(bool any, ir::IrExpr tests) {
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(tests));

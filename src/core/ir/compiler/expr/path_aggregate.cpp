@@ -543,6 +543,27 @@ ir::IrExpr Compiler::aggregate_of_set(const ShapeScope& shape_scope, const parse
                                    type ? std::optional<std::string>(*type) : std::nullopt);
 }
 
+ir::IrExpr Compiler::aggregate_of_one_value(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                            ir::IrExpr value) {
+    // An array is no element of an array (ARRAY[ARRAY[…]] is one of two
+    // dimensions, which array_remove refuses): it is aggregated as the one row it is.
+    if (!is_array_expr(value)) {
+        std::vector<ir::IrExpr> args;
+        args.push_back(value_as_set(std::move(value)));
+        return resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
+    }
+    const auto sql_name = aggregate_sql_name(effective_namespace(call.module), call.name);
+    if (!sql_name) error::unreachable("an aggregate of one value is an aggregate");
+    std::vector<ir::IrExpr> args;
+    args.push_back(ir::build::col("_s", "v", ir_value_type(value).value_or("")));
+    const bool quantifier = is_std_call(call) && (call.name == "any" || call.name == "all");
+    ir::IrExpr aggregate = quantifier ? aggregate_call(*sql_name, std::move(args.front()))
+                                      : resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
+    const auto type = infer_ir_type(aggregate);
+    return aggregate_over_one_value(call.name, std::move(aggregate), std::move(value),
+                                    type ? std::optional<std::string>(*type) : std::nullopt);
+}
+
 std::optional<ir::IrExpr> Compiler::aggregate_over_unpacked(const ShapeScope& shape_scope,
                                                             const parse::SelectStmt& select, const parse::Expr& expr,
                                                             bool distinct) {
