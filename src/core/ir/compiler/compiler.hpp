@@ -588,6 +588,10 @@ public:
     std::optional<ir::IrExpr> aggregate_over_root_values(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                          const parse::Expr& expr,
                                                          std::string_view root);
+    // The aggregate `call` over the column "_s"."v" of type `element`, checked
+    // against its overloads as over any set.
+    ir::IrExpr aggregate_of_column(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                   std::optional<std::string> element);
     // The aggregate `call` over the elements of the set `values` (of type
     // `element`, else the set's), checked against its overloads as over any set.
     ir::IrExpr aggregate_of_set(const ShapeScope& shape_scope, const parse::FunctionCall& call, ir::IrExpr values,
