@@ -601,10 +601,18 @@ public:
     std::optional<ir::IrExpr> aggregate_over_root_values(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                          const parse::Expr& expr,
                                                          std::string_view root);
+    // The aggregate `call` over the column "_s"."v" of type `element`, checked
+    // against its overloads as over any set.
+    ir::IrExpr aggregate_of_column(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                   std::optional<std::string> element);
     // The aggregate `call` over the elements of the set `values` (of type
     // `element`, else the set's), checked against its overloads as over any set.
     ir::IrExpr aggregate_of_set(const ShapeScope& shape_scope, const parse::FunctionCall& call, ir::IrExpr values,
                                    std::optional<std::string> element = std::nullopt);
+    // The aggregate `call` over one value read from an object (`sum(.age ?? 0)`,
+    // `count([.age])`): a set of at most one element, none where the value is
+    // missing, aggregated on its own, never with the rows of the query around it.
+    ir::IrExpr aggregate_of_one_value(const ShapeScope& shape_scope, const parse::FunctionCall& call, ir::IrExpr value);
     // agg(array_unpack(A)) as a statement's result; none for any other result.
     std::optional<ir::IrExpr> aggregate_over_unpacked(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                       const parse::Expr& expr,
@@ -1337,6 +1345,10 @@ public:
     void bind_cte(std::string_view name, std::string cte, ir::RowKind type,
                   std::optional<ir::IrFreeExpr> free_row = std::nullopt);
     std::optional<ir::IrExpr> resolve_cte_field_chain(std::string_view binding, std::span<const std::string> fields);
+    // An element of a tuple nested in a binding of tuples (`(t.1).0`, `t.b.c`),
+    // `fields` read in turn from the binding; none where the binding holds no
+    // tuple literals or the chain has fewer than two fields.
+    std::optional<ir::IrExpr> nested_tuple_element(std::string_view binding, std::span<const std::string> fields);
     ir::IrStmt compile_cte_binding_stmt(const ShapeScope& shape_scope, const parse::Expr& expr);
     ir::IrStmt hoist_binding_dml(ir::IrStmt stmt);
     // A nested binding's statement, and the innermost loop it reads, if any.

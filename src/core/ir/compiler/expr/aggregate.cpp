@@ -367,6 +367,11 @@ std::optional<ir::IrPathSelect> rows_to_aggregate_in_place(std::string_view name
         if (auto ids = sql_name && call.name == "count" ? object_union_ids(value) : std::nullopt) {
             return aggregate_over_array(*sql_name, call.name, std::move(*ids));
         }
+        // One value read from the current object (`sum(.age ?? 0)` in a shape or
+        // a filter) is a set of at most one element, not the rows of the query.
+        if (sql_name && !ctx.is_free() && grouped_alias != ctx.alias) {
+            return aggregate_of_one_value(shape_scope, call, std::move(value));
+        }
         std::vector<ir::IrExpr> args;
         args.push_back(std::move(value));
         return resolve_fn_call(shape_scope, call.module, call.name, std::move(args));

@@ -548,7 +548,7 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
                 // One value read from an object is a set of at most one element,
                 // aggregated as such, never with the rows of the query around it;
                 // no value is the empty set.
-                args.front() = value_as_set(std::move(args.front()));
+                return aggregate_of_one_value(shape_scope, call, std::move(args.front()));
             } else if (aggregate && !ctx.is_free()) {
                 // Over the rows of the query: what it gives where there are none,
                 // each value once where the argument is marked distinct
