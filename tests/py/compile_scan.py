@@ -120,6 +120,8 @@ LATER_STREAMS = [
     ("row calls", "row_call_check", 10),
     ("typed values", "typed_check", 10),
     ("set collections", "set_collection_check", 10),
+    ("choices", "choice_check", 10),
+    ("orderings and one-value aggregates", "order_aggregate_check", 10),
 ]
 
 

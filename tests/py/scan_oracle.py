@@ -2430,6 +2430,211 @@ class ContentOracle:
         return Check(f"with b := {built} select b.{at}", [canonical(value[at])] if value is not None else [],
                      family="nested_collection")
 
+    # --- orderings by `??` with a sub-select; aggregates of one value -------------------------
+    # An ordering by a `??` chain (or a conditional) over a user's paths, its link's, a parameter
+    # bound to None and sub-selects that find a value or none, under each direction and placement
+    # of empty keys: an empty key sorts last unless `empty first` is written, whatever the
+    # direction. An aggregate in a shape, a nested shape or a filter over one value read from the
+    # object (a `??` chain, an array, a link property's `??`) aggregates a set of at most one
+    # element: none is the empty set, an array one element.
+    def order_aggregate_check(self) -> Check:
+        form = self.pick(["order", "order", "order", "order_conditional", "aggregate_shape", "aggregate_shape",
+                          "aggregate_filter", "aggregate_filter", "aggregate_nested"])
+        return getattr(self, "one_value_" + form)()
+
+    ONE_VALUE_PROPS = {"int": ("age", "age", "level"), "str": ("email",), "float": ("score",)}
+
+    def one_value_operand(self, kind: str, subselect: bool) -> tuple[str, Callable[[Obj], object]]:
+        """A value read from a user, none where it has none: its text, and its value for a user."""
+        prop = self.pick(self.ONE_VALUE_PROPS[kind])
+        if subselect:
+            who = self.pick(list(NAMES) + ["zz", "zz"])
+            found = [o.row[prop] for o in self.w.all("User") if o.row["name"] == who]
+            v = found[0] if found else None
+            return f"(select User filter .name = '{who}').{prop}", lambda o, v=v: v
+        form = self.pick(["own", "own", "link", "absent", "literal"])
+        if form == "own":
+            return f".{prop}", lambda o: o.row[prop]
+        if form == "link":
+            def via(o):
+                reached = self.w.follow(o, "best_friend")
+                return reached[0].row[prop] if reached else None
+            return f".best_friend.{prop}", via
+        if form == "absent":
+            return absent(kind).text, lambda o: None
+        v = self.literal(kind).ev(None)[0]
+        return lit(v, kind).text, lambda o, v=v: v
+
+    def one_value_chain(self, kind: str, subselects: bool | None) -> tuple[str, Callable[[Obj], object]]:
+        """`a ?? b [?? c]`: one operand at least a sub-select where `subselects` asks for one,
+        none where it is None."""
+        n = self.r.randint(2, 3)
+        at = self.r.randrange(n) if subselects else -1
+        parts = [self.one_value_operand(kind, i == at or (subselects is not None and self.chance(0.2)))
+                 for i in range(n)]
+
+        def value(o):
+            return next((v for v in (fn(o) for _, fn in parts) if v is not None), None)
+
+        return " ?? ".join(text for text, _ in parts), value
+
+    def one_value_ordering(self, key: str) -> tuple[str, bool, bool]:
+        direction = self.pick(["", " asc", " desc"])
+        empty = self.pick(["", " empty first", " empty last"])
+        return f"{key}{direction}{empty}", direction == " desc", empty == " empty first"
+
+    def one_value_ordered(self, key_text: str, key_of: Callable[[Obj], object], family: str) -> Check:
+        item, desc, empty_first = self.one_value_ordering(key_text)
+        users = self.w.all("User")
+        source = "User"
+        prefix = ""
+        if self.chance(0.25):
+            prefix, source = "with u := (select User) ", "u"
+        cond = ""
+        if self.chance(0.3):
+            kept = self.r.sample(list(NAMES), self.r.randint(2, 4))
+            cond = " filter .name in {" + ", ".join(f"'{n}'" for n in kept) + "}"
+            users = [o for o in users if o.row["name"] in kept]
+        present = sorted((o for o in users if key_of(o) is not None), key=lambda o: o.row["name"])
+        present.sort(key=key_of, reverse=desc)  # stable: equal keys stay in name order
+        empty = sorted((o for o in users if key_of(o) is None), key=lambda o: o.row["name"])
+        ordered = empty + present if empty_first else present + empty
+        query = f"{prefix}select {source} {{ name }}{cond} order by {item} then .name"
+        if self.chance(0.3):
+            n = self.r.randint(1, 4)
+            ordered = ordered[:n]
+            query += f" limit {n}"
+        return Check(query, [canonical({"name": o.row["name"]}) for o in ordered], ordered=True, shape=True,
+                     family=family)
+
+    def one_value_order(self) -> Check:
+        kind = self.pick(["int", "int", "str", "str", "float"])
+        text, value = self.one_value_chain(kind, True)
+        return self.one_value_ordered(text, value, "order_by_coalesce")
+
+    def one_value_order_conditional(self) -> Check:
+        kind = self.pick(["int", "str"])
+        a, av = self.one_value_operand(kind, self.chance(0.5))
+        b, bv = self.one_value_operand(kind, True)
+        if self.chance(0.5):
+            a, av, b, bv = b, bv, a, av
+        k = self.pick([20, 26, 35])
+
+        # A condition of one value: where it has none the branch taken is not settled here.
+        def value(o):
+            return av(o) if (o.row["age"] or 0) > k else bv(o)
+
+        return self.one_value_ordered(f"{a} if (.age ?? 0) > {k} else {b}", value, "order_by_conditional")
+
+    # (text over {p}, a property of `kind`, or none; the array's value from that property's)
+    ONE_VALUE_ARRAYS = (
+        ("[.age]", lambda o: None if o.row["age"] is None else [o.row["age"]]),
+        ("[.age, 7]", lambda o: None if o.row["age"] is None else [o.row["age"], 7]),
+        ("[1, 1]", lambda o: [1, 1]),
+        ("str_split(.name, 'n')", lambda o: o.row["name"].split("n")),
+        ("[.email ?? .name]", lambda o: [o.row["email"] or o.row["name"]]),
+    )
+
+    def one_value_argument(self) -> tuple[str, str, Callable[[Obj], object]]:
+        """An aggregate's argument of one value read from a user: its text, kind and value."""
+        kind = self.pick(["int", "int", "int", "str", "bool", "array", "array"])
+        if kind == "array":
+            text, fn = self.pick(self.ONE_VALUE_ARRAYS)
+            return text, kind, fn
+        if kind == "bool":
+            # Without a sub-select: a comparison with a set is no value of one object's.
+            a, av = self.one_value_chain("int", None)
+            k = self.pick([20, 26, 35])
+            b = self.chance(0.5)
+            return (f"(({a}) > {k}) ?? {lit(b, 'bool').text}", kind,
+                    lambda o: b if av(o) is None else av(o) > k)
+        if kind == "str" and self.chance(0.5):
+            return ".email ?? .name", kind, lambda o: o.row["email"] or o.row["name"]
+        text, fn = self.one_value_chain(kind, self.chance(0.4))
+        return text, kind, fn
+
+    AGGREGATES_OF = {"int": ("count", "sum", "sum", "min", "max", "math::mean", "array_agg"),
+                     "str": ("count", "min", "max", "array_agg"), "bool": ("all", "any", "count"),
+                     "array": ("count", "count", "count", "max")}
+
+    @staticmethod
+    def one_value_aggregate(name: str, v):
+        """The aggregate `name` over the set of `v` alone, none where v is None."""
+        if name == "count":
+            return 0 if v is None else 1
+        if name == "sum":
+            return 0 if v is None else v
+        if name == "array_agg":
+            return [] if v is None else [v]
+        if name == "all":
+            return True if v is None else v
+        if name == "any":
+            return False if v is None else v
+        return v
+
+    def one_value_field(self) -> tuple[str, Callable[[Obj], object], str]:
+        text, kind, fn = self.one_value_argument()
+        name = self.pick(self.AGGREGATES_OF[kind])
+        return f"{name}({text})", (lambda o: self.one_value_aggregate(name, fn(o))), kind
+
+    def one_value_aggregate_shape(self) -> Check:
+        fields = [self.one_value_field() for _ in range(self.r.randint(1, 2))]
+        users = self.w.all("User")
+        rows = [canonical({"name": o.row["name"], **{f"v{i}": fn(o) for i, (_, fn, _) in enumerate(fields)}})
+                for o in users]
+        query = "select User { name" + "".join(f", v{i} := {text}" for i, (text, _, _) in enumerate(fields)) + " }"
+        return Check(query, rows, shape=True, family="aggregate_of_one_value")
+
+    def one_value_condition(self) -> tuple[str, Callable[[Obj], bool]]:
+        text, fn, kind = self.one_value_field()
+        if text.startswith(("all(", "any(")):
+            return text, lambda o: fn(o) is True
+        if text.startswith("array_agg("):
+            return f"count({text[len('array_agg('):-1]}) > 0", lambda o: fn(o) != []
+        if kind == "array" and text.startswith("max("):
+            return f"exists {text}", lambda o: fn(o) is not None
+        if kind == "str" and not text.startswith("count("):
+            k = self.pick(["bob@x", "cy", "d"])
+            op = self.pick([">", "<="])
+            return f"{text} {op} '{k}'", lambda o: fn(o) is not None and compare(op, fn(o), k)
+        k = self.pick([0, 1, 20, 26, 35])
+        op = self.pick([">", "<=", "="])
+        return f"{text} {op} {k}", lambda o: fn(o) is not None and compare(op, fn(o), k)
+
+    def one_value_aggregate_filter(self) -> Check:
+        cond, holds = self.one_value_condition()
+        if self.chance(0.3):
+            other, also = self.one_value_condition()
+            cond, holds = f"({cond}) and ({other})", (lambda o, h=holds: h(o) and also(o))
+        rows = [canonical({"name": o.row["name"]}) for o in self.w.all("User") if holds(o)]
+        return Check(f"select User {{ name }} filter {cond}", rows, shape=True, family="aggregate_of_one_value")
+
+    def one_value_aggregate_nested(self) -> Check:
+        """In the shape of a multi-link's objects, or in its filter over a link property's `??`."""
+        who = self.pick(["ann", "bob", "dee"])
+        owner = self.w.find("User", name=who)
+        rows = self.w.link_rows(owner, "friends")
+        if self.chance(0.5):
+            text, fn, _ = self.one_value_field()
+            friends = [{"name": f.row["name"], "v": fn(f)} for f, _ in rows]
+            query = f"select User {{ name, friends: {{ name, v := {text} }} }} filter .name = '{who}'"
+        else:
+            name = self.pick(["sum", "count", "max", "min"])
+            k = self.pick([0, 2000, 2021])
+            since = f"@since ?? {k}" if self.chance(0.7) else f"@since ?? (select User filter .name = 'zz').age ?? {k}"
+            bound = self.pick([0, 1, 2020, 2021])
+            op = self.pick([">", "<=", "="])
+            kept = []
+            for f, props in rows:
+                v = self.one_value_aggregate(name, props.get("since") if props.get("since") is not None else k)
+                if v is not None and compare(op, v, bound):
+                    kept.append({"name": f.row["name"]})
+            friends = kept
+            query = (f"select User {{ name, friends: {{ name }} filter {name}({since}) {op} {bound} }} "
+                     f"filter .name = '{who}'")
+        return Check(query, [canonical({"name": who, "friends": friends})], shape=True,
+                     family="aggregate_of_one_value_nested")
+
     # --- quantifiers over walks ------------------------------------------------------------
     def quantifier_check(self) -> Check:
         """`any` and `all` at statement level over a type's path (negated or not) and over two
@@ -2883,6 +3088,246 @@ class ContentOracle:
             second, values2 = operand()
             text, passes = f"{first} = {k} or {second} > {k}", k in values or any(v > k for v in values2)
         return Check(f"select 1 filter {text}", [1] if passes else [], family="row_calls")
+
+    # --- quantifiers over the choice an object makes; `?=` of two walks --------------------
+    # Walks of every shape that reach several values: a multi-link (one through a junction
+    # type too), a backlink, a link or a backlink before either, two in a row.
+    CHOICE_WALKS = (r"multi", r"back", r"link\.multi", r"link\.back", r"multi\.multi", r"back\.multi",
+                    r"multi\.back", r"back\.back", r"back\.link", r"multi\.link")
+    # Conditions of exactly one value for an object of each type: (text, its answer).
+    CHOICE_CONDITIONS = {
+        "User": [(".active", lambda w, o: o.row["active"]), ("not .active", lambda w, o: not o.row["active"]),
+                 ("exists .best_friend", lambda w, o: bool(w.follow(o, "best_friend"))),
+                 ("(.age ?? 0) > 25", lambda w, o: (o.row.get("age") or 0) > 25),
+                 ("count(.friends) > 1", lambda w, o: len(w.follow(o, "friends")) > 1)],
+        "Post": [(".views > 5", lambda w, o: o.row["views"] > 5), ("exists .rating", lambda w, o: o.row.get("rating") is not None),
+                 (".author.active", lambda w, o: w.follow(o, "author")[0].row["active"])],
+        "Comment": [("exists .parent", lambda w, o: bool(w.follow(o, "parent"))),
+                    (".author.active", lambda w, o: w.follow(o, "author")[0].row["active"])],
+        "Tag": [("exists .color", lambda w, o: o.row.get("color") is not None)],
+    }
+
+    def choice_check(self) -> Check:
+        """`any` and `all` over a conditional whose condition is one value for the object, or
+        over `??`, an operand of which walks several values (every shape of multi-link and
+        backlink): the object chooses, by its condition or by whether the left operand has a
+        value, and only the chosen operand's values are read; the same choices nested in each
+        other, standing as a filter's condition (some value passes), beside `any(…)` of them
+        in one statement, as a shape's value, and as the filter of an update or a delete; and
+        `?=`/`?!=` of two walks standing as a condition: some pair of values, paired as `=`
+        pairs them, is equal, or neither walk reaches a value."""
+        form = self.pick(["quantified", "quantified", "quantified", "condition", "beside", "value", "write",
+                          "optional_pair", "optional_pair"])
+        return getattr(self, "choice_" + form)()
+
+    def choice_subject(self) -> str:
+        return self.pick(["User", "User", "User", "Post", "Comment", "Tag"])
+
+    def chooses_by(self, t: str):
+        """A condition of exactly one value, written or the object's own."""
+        if self.chance(0.2):
+            v = self.chance(0.5)
+            return ("true" if v else "false"), (lambda w, o, v=v: v)
+        return self.pick(self.CHOICE_CONDITIONS[t])
+
+    def choice_walk_values(self, t: str, kinds):
+        """A walk through several values to a property of `kinds`: its text and its values."""
+        p = self.quantified_walk(t, kinds, self.pick(self.CHOICE_WALKS))
+        if p is None:
+            return None
+        steps, prop, text, _ = p
+        return text, lambda w, o: [x.row[prop] for x in walk(w, [o], steps) if x.row.get(prop) is not None]
+
+    # A choice is (its text, its values over (world, object), whether it reads a walk).
+    def choice_operand(self, t: str, depth: int = 0, ops=("=", "!=", "<", ">")):
+        """A set of truth values over the object: a test of each value of a walk, a walk's
+        truth values, a written one, or a choice between two such. (`!=` of a walk standing
+        as a condition is `not` of `=`, no value equal: `ops` leaves it out there.)"""
+        form = self.pick(["test", "test", "test", "bool", "written"] + ["choose", "coalesce"] * (depth < 2))
+        if form in ("test", "bool"):
+            kind = "bool" if form == "bool" else self.pick(["int", "str"])
+            kinds = {"int": ["int", "int32"], "str": ["str"], "bool": ["bool"]}[kind]
+            walked = self.choice_walk_values(t, kinds)
+            if walked is not None:
+                text, values = walked
+                if kind == "bool":
+                    return text, values, True
+                k = self.literal(kind).ev(None)[0]
+                op = self.pick(ops)
+                return f"({text} {op} {lit(k, kind).text})", \
+                    lambda w, o: [compare(op, v, k) for v in values(w, o)], True
+        if form in ("choose", "coalesce"):
+            a, b = self.choice_operand(t, depth + 1, ops), self.choice_operand(t, depth + 1, ops)
+            return self.choice_of(t, form, a, b)
+        v = self.chance(0.5)
+        return ("true" if v else "false"), (lambda w, o, v=v: [v]), False
+
+    def choice_of(self, t: str, form: str, a, b):
+        """`a ?? b`, or `a if c else b` with a condition of one value for the object."""
+        if form == "coalesce":
+            return f"({a[0]} ?? {b[0]})", lambda w, o: a[1](w, o) or b[1](w, o), a[2] or b[2]
+        c, holds = self.chooses_by(t)
+        return f"({a[0]} if {c} else {b[0]})", lambda w, o: a[1](w, o) if holds(w, o) else b[1](w, o), a[2] or b[2]
+
+    def choice_values(self, t: str, depth: int = 0):
+        """A set of numbers over the object: a walk's values, a written one, or a choice
+        between two such."""
+        form = self.pick(["walk", "walk", "written"] + ["choose", "coalesce"] * (depth < 2))
+        if form == "walk":
+            walked = self.choice_walk_values(t, ["int", "int32"])
+            if walked is not None:
+                return walked + (True,)
+        if form in ("choose", "coalesce"):
+            return self.choice_of(t, form, self.choice_values(t, depth + 1), self.choice_values(t, depth + 1))
+        k = self.pick([0, 19, 25, 30, 41])
+        return str(k), (lambda w, o, k=k: [k]), False
+
+    @staticmethod
+    def is_choice(x) -> bool:
+        return x[2] and (" if " in x[0] or " ?? " in x[0])
+
+    def choice_made(self, t: str, standing: bool = False):
+        """A conditional or `??` an operand of which walks several values (a choice), over
+        truth values or compared after the choice: its text and its values."""
+        ops = ("=", "<", ">") if standing else ("=", "!=", "<", ">")
+        while True:
+            if self.chance(0.35):
+                x = self.choice_values(t, 1)
+                if self.is_choice(x):
+                    n = self.pick([10, 20, 30])
+                    op = self.pick(ops)
+                    return f"({x[0]} {op} {n})", lambda w, o, x=x: [compare(op, v, n) for v in x[1](w, o)]
+            x = self.choice_operand(t, 1, ops)
+            if self.is_choice(x):
+                return x[:2]
+
+    def choice_quantified(self) -> Check:
+        t = self.choice_subject()
+        text, values = self.choice_made(t)
+        fn = self.pick(["any", "all"])
+        negated = self.chance(0.3)
+
+        def ev(env):
+            vs = values(env.world, env.subject)
+            return [(any(vs) if fn == "any" else all(vs)) != negated]
+
+        x = X(f"{'not ' if negated else ''}{fn}({text})", "bool", "one", ev, fn)
+        if self.chance(0.5):
+            return self.shape_check(t, [], x, "choice_quantified")
+        return self.shape_check(t, [("q", x)], None, "choice_quantified")
+
+    def choice_condition_check(self, t: str):
+        text, values = self.choice_made(t, standing=True)
+        negated = self.chance(0.3)
+        return (f"not {text}" if negated else text), lambda w, o: any(values(w, o)) != negated
+
+    def choice_condition(self) -> Check:
+        """The choice standing as a filter's condition: some value passes; `not` negates that."""
+        t = self.choice_subject()
+        text, holds = self.choice_condition_check(t)
+        x = X(text, "bool", "one", lambda env: [holds(env.world, env.subject)], "choice")
+        return self.shape_check(t, [], x, "choice_condition")
+
+    def choice_beside(self) -> Check:
+        """The bare condition and `any(…)` of it in one statement answer alike."""
+        t = self.choice_subject()
+        text, values = self.choice_made(t, standing=True)
+        key = KEY[t]
+        objs = [o for o in self.w.all(t) if any(values(self.w, o))]
+        rows = [canonical({key: o.row[key], "a": [True]}) for o in objs]
+        return Check(f"select {t} {{ {key}, a := any({text}) }} filter {text}", rows, shape=True,
+                     family="choice_beside")
+
+    def choice_value(self) -> Check:
+        """A shape's value: the chosen operand's values, counted, tested for one; a choice of
+        tests of walks counted or tested, one answer per value the chosen test reads."""
+        t = self.choice_subject()
+        if self.chance(0.4):
+            text, values = self.choice_made(t, standing=True)
+            form = self.pick(["count", "exists"])
+        else:
+            x = self.choice_values(t, 1)
+            while not self.is_choice(x):
+                x = self.choice_values(t, 1)
+            text, values = x[:2]
+            form = self.pick(["values", "count", "exists", "sum"])
+        ev = {"values": lambda env: values(env.world, env.subject),
+              "count": lambda env: [len(values(env.world, env.subject))],
+              "sum": lambda env: [sum(values(env.world, env.subject))],
+              "exists": lambda env: [bool(values(env.world, env.subject))]}[form]
+        written = {"values": text, "count": f"count({text})", "sum": f"sum({text})", "exists": f"exists {text}"}[form]
+        return self.shape_check(t, [("v", X(written, "int", "many", ev, form))], None, "choice_value")
+
+    WRITTEN_AS_IS = {"User": "name", "Post": "views", "Comment": "body", "Tag": "name"}
+
+    def choice_write(self) -> Check:
+        """An update (or a delete of comments) whose filter quantifies a choice: the objects it
+        touches, and the rows it leaves."""
+        t = self.pick(["User", "Post", "Comment", "Comment", "Tag"])
+        text, values = self.choice_made(t)
+        fn = self.pick(["any", "all"])
+        touched = [o for o in self.w.all(t) if (any if fn == "any" else all)(values(self.w, o))]
+        key = KEY[t]
+        rows = [canonical({key: [o.row[key]]}) for o in touched]
+        if t == "Comment" and self.chance(0.5):
+            # Comments left: those not deleted, read back by their titles.
+            gone = {o.id for o in touched}
+            left = [o.row["title"] for o in self.w.all("Comment") if o.id not in gone]
+            # A comment whose reply stays is kept by the reply's link: the delete fails.
+            kept = any(self.w.follow(o, "parent")[0].id in gone for o in self.w.all("Comment")
+                       if o.id not in gone and self.w.follow(o, "parent"))
+            return Check(f"select (delete Comment filter {fn}({text})) {{ title }}", None if kept else rows,
+                         shape=True, after=[] if kept else [("""SELECT title FROM "public"."Comment\"""", left)],
+                         family="choice_write")
+        p = self.WRITTEN_AS_IS[t]
+        return Check(f"select (update {t} filter {fn}({text}) set {{ {p} := .{p} }}) {{ {key} }}", rows,
+                     shape=True, family="choice_write")
+
+    def choice_optional_pair(self) -> Check:
+        """`?=` and `?!=` of two walks, one at least through several values, standing as a
+        condition (or under `not`, or quantified): some pair of values, paired as `=` pairs them
+        (the reads of one multi-valued step sharing its element), is equal, or neither walk
+        reaches a value; `?!=` is `not` of that."""
+        t = self.pick(["User", "User", "User", "Post", "Comment"])
+        kind = self.pick(["int", "str"])
+        kinds = [kind] if kind == "str" else ["int", "int32"]
+        a = self.quantified_walk(t, kinds, self.pick(self.CHOICE_WALKS))
+        if a is None:
+            return self.choice_optional_pair()
+        if self.chance(0.6):  # the same first step
+            first = a[0][0]
+            b = self.quantified_walk(t, kinds, rf"{first.kind}(\.\w+)?")
+            if b is not None and b[0][0] != first:
+                b = None
+        else:
+            b = self.quantified_walk(t, kinds, self.pick(self.CHOICE_WALKS + (r"", r"link")))
+        if b is None or b[2] == a[2]:
+            return self.choice_optional_pair()
+        if self.chance(0.5):
+            a, b = b, a
+        op = self.pick(["?=", "?!="])
+        form = self.pick(["alone", "alone", "not", "any", "all"])
+
+        def reached(o, w):
+            steps, prop = w[:2]
+            return any(x.row.get(prop) is not None for x in walk(self.w, [o], steps))
+
+        def ev(env):
+            pairs = self.quantified_pairs(env.subject, [a[:2], b[:2]])
+            if form in ("any", "all"):
+                answers = [self.quantified_answer(op, x, y) for x, y in pairs]
+                return [any(r is True for r in answers) if form == "any" else all(r is not False for r in answers)]
+            equal = any(x is not None and x == y for (x, _), (y, _) in pairs) or \
+                (not reached(env.subject, a) and not reached(env.subject, b))
+            holds = equal == (op == "?=")
+            return [holds != (form == "not")]
+
+        written = f"{a[2]} {op} {b[2]}"
+        text = {"alone": written, "not": f"not ({written})", "any": f"any({written})", "all": f"all({written})"}[form]
+        x = X(text, "bool", "one", ev, op)
+        if form in ("any", "all") and self.chance(0.5):
+            return self.shape_check(t, [("b", x)], None, "choice_optional_pair")
+        return self.shape_check(t, [], x, "choice_optional_pair")
 
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""

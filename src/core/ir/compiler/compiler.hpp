@@ -531,6 +531,19 @@ public:
                                                       std::size_t least_walks, bool condition);
     // any(C) and all(C) over such a condition: some combination passes, none fails.
     std::optional<ir::IrExpr> try_quantifier_over_walks(bool any, const parse::Expr& condition, const ExprContext& ctx);
+    // Whether such an expression has a value for the object: some combination
+    // gives one (the existence test of `exists` for any other expression).
+    ir::IrExpr walk_values_exist(const parse::Expr& expr, const ExprContext& ctx);
+    ir::IrExpr combinations_have_value(WalkCombinations combinations);
+    // expr/quantified_choice.cpp: an aggregate (any(…) and all(…) too) over a
+    // conditional or `??` the object chooses by, one of whose operands reads a
+    // multi-valued walk: the aggregate of the chosen operand, for each object;
+    // none where the argument holds no such choice, and, for an aggregate
+    // other than any and all, where no operand chosen is a test of a walk.
+    std::optional<ir::IrExpr> try_aggregate_over_choice(const parse::FunctionCall& call, const ExprContext& ctx);
+    // `exists` of such a choice, or of a test of a walk: whether the chosen
+    // operand, or the test, answers for some value; none for anything else.
+    std::optional<ir::IrExpr> try_values_exist(const parse::Expr& operand, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_one_arg_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr aggregate_over_shape_field(const ShapeScope& shape_scope, const parse::FunctionCall& call,
                                           ir::IrPathSelect walk);
@@ -599,10 +612,18 @@ public:
     std::optional<ir::IrExpr> aggregate_over_root_values(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                          const parse::Expr& expr,
                                                          std::string_view root);
+    // The aggregate `call` over the column "_s"."v" of type `element`, checked
+    // against its overloads as over any set.
+    ir::IrExpr aggregate_of_column(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                   std::optional<std::string> element);
     // The aggregate `call` over the elements of the set `values` (of type
     // `element`, else the set's), checked against its overloads as over any set.
     ir::IrExpr aggregate_of_set(const ShapeScope& shape_scope, const parse::FunctionCall& call, ir::IrExpr values,
                                    std::optional<std::string> element = std::nullopt);
+    // The aggregate `call` over one value read from an object (`sum(.age ?? 0)`,
+    // `count([.age])`): a set of at most one element, none where the value is
+    // missing, aggregated on its own, never with the rows of the query around it.
+    ir::IrExpr aggregate_of_one_value(const ShapeScope& shape_scope, const parse::FunctionCall& call, ir::IrExpr value);
     // agg(array_unpack(A)) as a statement's result; none for any other result.
     std::optional<ir::IrExpr> aggregate_over_unpacked(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                       const parse::Expr& expr,
@@ -1341,6 +1362,10 @@ public:
     void bind_cte(std::string_view name, std::string cte, ir::RowKind type,
                   std::optional<ir::IrFreeExpr> free_row = std::nullopt);
     std::optional<ir::IrExpr> resolve_cte_field_chain(std::string_view binding, std::span<const std::string> fields);
+    // An element of a tuple nested in a binding of tuples (`(t.1).0`, `t.b.c`),
+    // `fields` read in turn from the binding; none where the binding holds no
+    // tuple literals or the chain has fewer than two fields.
+    std::optional<ir::IrExpr> nested_tuple_element(std::string_view binding, std::span<const std::string> fields);
     ir::IrStmt compile_cte_binding_stmt(const ShapeScope& shape_scope, const parse::Expr& expr);
     ir::IrStmt hoist_binding_dml(ir::IrStmt stmt);
     // A nested binding's statement, and the innermost loop it reads, if any.

@@ -372,6 +372,11 @@ std::optional<ir::IrPathSelect> rows_to_aggregate_in_place(std::string_view name
         if (auto ids = sql_name && call.name == "count" ? object_union_ids(value) : std::nullopt) {
             return aggregate_over_array(*sql_name, call.name, std::move(*ids));
         }
+        // One value read from the current object (`sum(.age ?? 0)` in a shape or
+        // a filter) is a set of at most one element, not the rows of the query.
+        if (sql_name && !ctx.is_free() && grouped_alias != ctx.alias) {
+            return aggregate_of_one_value(shape_scope, call, std::move(value));
+        }
         std::vector<ir::IrExpr> args;
         args.push_back(std::move(value));
         return resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
@@ -447,15 +452,8 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
     // elements, as any() and all() read them, one answer per value or pair
     // (standing alone it is one existence test). An operator's operands keep
     // their own rule: every combination of the sets.
-    const auto condition = [](const parse::Expr& e) {
-        if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
-            return compares_values((*b)->op) || (*b)->op == parse::BinOpKind::And || (*b)->op == parse::BinOpKind::Or;
-        }
-        const auto* u = e.get_if<parse::Box<parse::UnaryOp>>();
-        return u != nullptr && (*u)->op == parse::UnaryOpKind::Not;
-    };
     if (aggregate_sql_name(ns, call.name) && call.kwargs.empty() && call.name != "any" && call.name != "all" &&
-        condition(arg)) {
+        is_truth_test(arg)) {
         const auto aliases_before = alias_counter;
         if (auto combinations = walk_combinations(arg, ctx, 1, false); combinations && !combinations->reads_objects) {
             return aggregate_of_set(shape_scope, call, combination_values(std::move(*combinations)));

@@ -202,12 +202,15 @@ ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
     return as_declared_aggregate(sql_name, element, std::move(out));
 }
 
-ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, ir::IrExpr array,
-                                   std::optional<std::string> result_type) {
-    const std::string rows = unnested_s(array, 2);
+namespace {
+
+// `aggregate` ($1) over the rows `rows` reads off `source` ($2), with the default of
+// `name` (or NULL) for none.
+ir::IrExpr aggregate_over_source(std::string_view name, ir::IrExpr aggregate, ir::IrExpr source, std::string_view rows,
+                                 std::optional<std::string> result_type) {
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(aggregate));
-    args.push_back(as_argument(std::move(array)));
+    args.push_back(std::move(source));
     const auto none = aggregate_over_nothing_sql(name);
     ir::IrExpr out = templated(name, std::move(args),
                                none ? fmt::format(R"((SELECT coalesce($1, {}) FROM {}))", *none, rows)
@@ -215,6 +218,22 @@ ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, 
     out.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(result_type);
     out.get_if<ir::IrFunctionCall>()->may_give_none = none_over_nothing(name);
     return out;
+}
+
+}  // namespace
+
+ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, ir::IrExpr array,
+                                   std::optional<std::string> result_type) {
+    const std::string rows = unnested_s(array, 2);
+    return aggregate_over_source(name, std::move(aggregate), as_argument(std::move(array)), rows,
+                                 std::move(result_type));
+}
+
+ir::IrExpr aggregate_over_one_value(std::string_view name, ir::IrExpr aggregate, ir::IrExpr value,
+                                    std::optional<std::string> result_type) {
+    return aggregate_over_source(name, std::move(aggregate), std::move(value),
+                                 R"((SELECT $2 AS "v") AS "_s" WHERE "_s"."v" IS DISTINCT FROM NULL)",
+                                 std::move(result_type));
 }
 
 ir::IrExpr quantifier_over_tests(bool any, ir::IrExpr tests) {

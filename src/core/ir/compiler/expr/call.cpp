@@ -153,6 +153,12 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
             if (auto quantified = try_quantifier_form(call, ctx)) return quantified;
         }
     }
+    // The object's choice (a conditional, `??`) is made before its values are
+    // quantified or aggregated.
+    if (call.args.size() == 1 && call.kwargs.empty() &&
+        (is_quantifier(call) || aggregate_sql_name(effective_namespace(call.module), call.name))) {
+        if (auto chosen = try_aggregate_over_choice(call, ctx)) return chosen;
+    }
     if (call.args.size() == 1) {
         if (auto aggregate = try_one_arg_aggregate(call, ctx)) return aggregate;
     }
@@ -549,7 +555,7 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
                 // One value read from an object is a set of at most one element,
                 // aggregated as such, never with the rows of the query around it;
                 // no value is the empty set.
-                args.front() = value_as_set(std::move(args.front()));
+                return aggregate_of_one_value(shape_scope, call, std::move(args.front()));
             } else if (aggregate && !ctx.is_free()) {
                 // Over the rows of the query: what it gives where there are none,
                 // each value once where the argument is marked distinct
