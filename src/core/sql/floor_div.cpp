@@ -21,8 +21,8 @@ using E = ir::IrExpr;
 // columns (one a join holds, read in place of a sub-select, too), parameters,
 // constants, and operators, casts, conditionals and calls of the library over
 // them. A call that gives another value each time it runs (a sequence's next
-// value, a random number), a sub-select, a function of the schema or a template
-// that selects is computed once; so is an operand deeper than a few levels, each
+// value, a random number) or a row per value, a sub-select, a function of the
+// schema or a template that selects is computed once; so is an operand deeper than a few levels, each
 // of whose copies would copy the operands inside it.
 bool repeatable(const ir::IrExpr& e, int depth = 0) {
     if (joined_link_column(e)) return true;
@@ -59,7 +59,10 @@ bool repeatable(const ir::IrExpr& e, int depth = 0) {
         }
         case E::kind_of<ir::IrFunctionCall>: {
             const auto& call = *e.get_if<ir::IrFunctionCall>();
-            if (call.volatile_call || call.template_selects || (call.schema && *call.schema != "_zorva")) return false;
+            if (call.volatile_call || call.gives_rows || call.template_selects ||
+                (call.schema && *call.schema != "_zorva")) {
+                return false;
+            }
             return std::ranges::all_of(call.args, [&](const ir::IrExpr& a) { return repeatable(a, depth + 1); });
         }
         default: return false;
