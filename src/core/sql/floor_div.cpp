@@ -22,8 +22,8 @@ using E = ir::IrExpr;
 // constants, and operators, casts, conditionals and calls of the library over
 // them. A call that gives another value each time it runs (a sequence's next
 // value, a random number) or a row per value, a sub-select, a function of the
-// schema or a template that selects is computed once; so is an operand deeper than a few levels, each
-// of whose copies would copy the operands inside it.
+// schema or a template that selects is computed once; so is an operand deeper
+// than a few levels, each of whose copies would copy the operands inside it.
 bool repeatable(const ir::IrExpr& e, int depth = 0) {
     if (joined_link_column(e)) return true;
     if (depth > 4) return false;
