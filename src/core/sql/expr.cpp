@@ -456,8 +456,7 @@ void append_expr(std::string& out, const ir::IrExpr& e) {
                 out += '.';
                 out += qi("_outer__" + c.name);
                 out += " = ";
-                out += qi(*loop);
-                out += ".\"v\"";
+                out += context::loop_value(*loop);
             }
             out += ')';
             return;
@@ -472,13 +471,7 @@ void append_expr(std::string& out, const ir::IrExpr& e) {
             return;
         }
         case E::kind_of<E::ForVar>: {
-            const std::string source = ir::loop_rows_name(e.get_if<E::ForVar>()->name);
-            if (const auto* carried = context::carried_loop_value(source)) {
-                out += *carried;
-                return;
-            }
-            out += qi(source);
-            out += ".\"v\"";
+            out += context::loop_value(ir::loop_rows_name(e.get_if<E::ForVar>()->name));
             return;
         }
         case E::kind_of<E::ArrayFromSelect>: out += emit_array_source(*e.get_if<E::ArrayFromSelect>()->source); return;

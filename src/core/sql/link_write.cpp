@@ -73,8 +73,10 @@ std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, con
         }
         case V::kind_of<V::CteRef>: {
             const auto& name = source.get_if<V::CteRef>()->cte;
-            if (top && cols.empty()) return qi(name);
-            return "(SELECT \"_s\".\"id\"" + cols + " FROM " + qi(name) + " AS \"_s\")";
+            // A step run once per iteration of a loop: the rows of the written row's own.
+            const bool per_iteration = context::installed_correlation(name) != nullptr;
+            if (top && cols.empty() && !per_iteration) return qi(name);
+            return "(SELECT \"_s\".\"id\"" + cols + " FROM " + cte_rows(name) + " AS \"_s\")";
         }
         case V::kind_of<V::Select>: {
             const auto& select = *source.get_if<V::Select>()->select;

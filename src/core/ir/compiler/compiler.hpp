@@ -75,7 +75,8 @@ struct JunctionReadOverride {
     // (two statements of a union that both replace the links, or both make
     // their targets).
     std::optional<ir::IrSource::From> junction;
-    std::optional<std::string> values_cte;  // the CTE the targets came from
+    std::vector<std::string> values_ctes;  // the CTEs the targets made by the statement came from
+    bool values_ctes_only = false;         // and whether every target came from one of them
     // The CTEs of the statements that write it: a read of the junction makes
     // their link writes hand on the rows they add (`CteFacts::read_back`).
     std::vector<std::string> read_back;

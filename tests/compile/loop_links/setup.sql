@@ -1,0 +1,101 @@
+-- The tables as the schema's own DDL export writes them: a junction type (Line) whose
+-- property sits in the link's own table, a through type with a table of its own (Pick), a
+-- plain multi-link (extras) and a single link (first); one item (n = 9) and one maker to link.
+CREATE TABLE "public"."Maker" (
+    "id" uuid NOT NULL DEFAULT uuidv7(),
+    "label" text NOT NULL,
+    PRIMARY KEY ("id")
+);
+
+CREATE OR REPLACE TRIGGER zorva_cache_invalidate
+    AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "public"."Maker"
+    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();
+
+CREATE TABLE "public"."Item" (
+    "id" uuid NOT NULL DEFAULT uuidv7(),
+    "n" int4 NOT NULL,
+    "maker_id" uuid,
+    PRIMARY KEY ("id")
+);
+
+CREATE OR REPLACE TRIGGER zorva_cache_invalidate
+    AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "public"."Item"
+    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();
+
+CREATE TABLE "public"."Pick" (
+    "id" uuid NOT NULL DEFAULT uuidv7(),
+    "qty" int8 NOT NULL,
+    "note" text,
+    "basket_id" uuid NOT NULL,
+    "item_id" uuid NOT NULL,
+    PRIMARY KEY ("id")
+);
+
+CREATE OR REPLACE TRIGGER zorva_cache_invalidate
+    AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "public"."Pick"
+    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();
+
+CREATE TABLE "public"."Basket" (
+    "id" uuid NOT NULL DEFAULT uuidv7(),
+    "ref" text NOT NULL,
+    "first_id" uuid,
+    PRIMARY KEY ("id")
+);
+
+CREATE OR REPLACE TRIGGER zorva_cache_invalidate
+    AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "public"."Basket"
+    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();
+
+ALTER TABLE "public"."Item" ADD CONSTRAINT "Item_maker_fkey" FOREIGN KEY ("maker_id") REFERENCES "public"."Maker"(id) ON DELETE RESTRICT;
+ALTER TABLE "public"."Pick" ADD CONSTRAINT "Pick_basket_fkey" FOREIGN KEY ("basket_id") REFERENCES "public"."Basket"(id) ON DELETE RESTRICT;
+ALTER TABLE "public"."Pick" ADD CONSTRAINT "Pick_item_fkey" FOREIGN KEY ("item_id") REFERENCES "public"."Item"(id) ON DELETE RESTRICT;
+ALTER TABLE "public"."Basket" ADD CONSTRAINT "Basket_first_fkey" FOREIGN KEY ("first_id") REFERENCES "public"."Item"(id) ON DELETE RESTRICT;
+
+CREATE TABLE "public"."Basket.items" (
+    source uuid NOT NULL REFERENCES "public"."Basket"(id) ON DELETE CASCADE,
+    target uuid NOT NULL,
+    "price" numeric,
+    PRIMARY KEY (source, target)
+);
+
+CREATE INDEX IF NOT EXISTS "Basket.items__target_idx" ON "public"."Basket.items" ("target");
+
+CREATE OR REPLACE TRIGGER zorva_cache_invalidate
+    AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "public"."Basket.items"
+    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();
+
+CREATE TABLE "public"."Basket.extras" (
+    source uuid NOT NULL REFERENCES "public"."Basket"(id) ON DELETE CASCADE,
+    target uuid NOT NULL,
+    PRIMARY KEY (source, target)
+);
+
+CREATE INDEX IF NOT EXISTS "Basket.extras__target_idx" ON "public"."Basket.extras" ("target");
+
+CREATE OR REPLACE TRIGGER zorva_cache_invalidate
+    AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "public"."Basket.extras"
+    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();
+
+CREATE TABLE "public"."Basket.picks" (
+    source uuid NOT NULL REFERENCES "public"."Basket"(id) ON DELETE CASCADE,
+    target uuid NOT NULL,
+    PRIMARY KEY (source, target)
+);
+
+CREATE INDEX IF NOT EXISTS "Basket.picks__target_idx" ON "public"."Basket.picks" ("target");
+
+CREATE OR REPLACE TRIGGER zorva_cache_invalidate
+    AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "public"."Basket.picks"
+    FOR EACH STATEMENT EXECUTE FUNCTION _zorva.notify_cache_invalidate();
+
+ALTER TABLE "public"."Basket.items" ADD CONSTRAINT "Basket_items_target_fkey" FOREIGN KEY (target) REFERENCES "public"."Item"(id) ON DELETE RESTRICT;
+ALTER TABLE "public"."Basket.extras" ADD CONSTRAINT "Basket_extras_target_fkey" FOREIGN KEY (target) REFERENCES "public"."Item"(id) ON DELETE RESTRICT;
+ALTER TABLE "public"."Basket.picks" ADD CONSTRAINT "Basket_picks_target_fkey" FOREIGN KEY (target) REFERENCES "public"."Item"(id) ON DELETE RESTRICT;
+
+CREATE UNIQUE INDEX ON "public"."Pick" ("basket_id", "item_id");
+
+INSERT INTO "public"."Maker" ("id", "label") VALUES ('00000000-0000-0000-0000-0000000000a1', 'acme');
+INSERT INTO "public"."Item" ("id", "n") VALUES ('00000000-0000-0000-0000-000000000009', 9);
+INSERT INTO "public"."Basket" ("id", "ref") VALUES
+    ('00000000-0000-0000-0000-0000000000b1', 'P'),
+    ('00000000-0000-0000-0000-0000000000b2', 'Q');
