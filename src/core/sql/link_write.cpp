@@ -267,14 +267,31 @@ std::vector<std::size_t> correlated_append_indices(const std::vector<ir::IrMulti
     return out;
 }
 
-std::vector<std::string> update_multilink_steps(const ir::IrUpdate& update, std::string_view prefix) {
+std::vector<std::string> update_multilink_steps(const ir::IrUpdate& update, std::string_view prefix,
+                                                const LoopRow* loop) {
     const std::string p(prefix);
     const std::string ids = p + "_ids";
     const std::string qa = qi(update.target.alias);
     std::vector<std::string> steps;
 
     std::string body;
-    if (!update.assignments.empty() || !update.rewrites.empty()) {
+    std::optional<context::CarriedLoopScope> carried;
+    if (loop != nullptr) {
+        // Once per row of the loop step: each row written carries the value of the
+        // loop row it was written for, which the link steps read in place of the
+        // loop's (its variable, and the statements nested in the values, run once
+        // per iteration).
+        const std::string qs = qi(loop->source);
+        const std::string outer = qs + ".\"v\" AS " + qi(loop->carried);
+        const auto sets = update_set_fragments(update.assignments, update.rewrites, "");
+        if (sets.empty()) {
+            body = "SELECT " + qa + ".*, " + outer + " FROM " + target_ref(update.target) + " AS " + qa + ", " + qs;
+            append_filter(body, update.filter);
+        } else {
+            body = emit_loop_update(update, target_ref(update.target), sets, qs, qa + ".*, " + outer);
+        }
+        carried.emplace("", qa + "." + qi(loop->carried));
+    } else if (!update.assignments.empty() || !update.rewrites.empty()) {
         body = "UPDATE " + target_ref(update.target) + " AS " + qa + "\nSET " +
                joined(update_set_fragments(update.assignments, update.rewrites, ""), ", ") +
                nested_cte_from(update.nested_ctes, value_refs(update.assignments, update.rewrites), "\n");
@@ -322,10 +339,13 @@ std::vector<std::string> update_multilink_steps(const ir::IrUpdate& update, std:
 }
 
 std::vector<std::string> emit_update_multilink_cte_parts(const ir::IrUpdate& update, std::string_view name,
-                                                         bool with_nested) {
+                                                         bool with_nested, const std::optional<std::string>& loop) {
     std::vector<std::string> steps;
     if (with_nested) steps = emit_user_cte_parts(update.nested_ctes);
-    for (auto& s : update_multilink_steps(update, std::string(name) + "_")) steps.push_back(std::move(s));
+    const LoopRow row{.source = loop.value_or(""), .carried = "_outer__" + std::string(name)};
+    for (auto& s : update_multilink_steps(update, std::string(name) + "_", loop ? &row : nullptr)) {
+        steps.push_back(std::move(s));
+    }
     steps.push_back(step(name, "    SELECT * FROM " + qi(std::string(name) + "__ids")));
     return steps;
 }
