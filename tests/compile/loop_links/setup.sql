@@ -1,6 +1,6 @@
 -- The tables as the schema's own DDL export writes them: a junction type (Line) whose
 -- property sits in the link's own table, a through type with a table of its own (Pick), a
--- plain multi-link (extras) and a single link (first); one item (n = 9) and one maker to link.
+-- plain multi-link (extras) and a single link (first); one item (n = 9), two makers and two baskets to link.
 CREATE TABLE "public"."Maker" (
     "id" uuid NOT NULL DEFAULT uuidv7(),
     "label" text NOT NULL,
@@ -94,7 +94,9 @@ ALTER TABLE "public"."Basket.picks" ADD CONSTRAINT "Basket_picks_target_fkey" FO
 
 CREATE UNIQUE INDEX ON "public"."Pick" ("basket_id", "item_id");
 
-INSERT INTO "public"."Maker" ("id", "label") VALUES ('00000000-0000-0000-0000-0000000000a1', 'acme');
+INSERT INTO "public"."Maker" ("id", "label") VALUES
+    ('00000000-0000-0000-0000-0000000000a1', 'acme'),
+    ('00000000-0000-0000-0000-0000000000a2', 'bolt');
 INSERT INTO "public"."Item" ("id", "n") VALUES ('00000000-0000-0000-0000-000000000009', 9);
 INSERT INTO "public"."Basket" ("id", "ref") VALUES
     ('00000000-0000-0000-0000-0000000000b1', 'P'),

@@ -1407,6 +1407,11 @@ public:
     // A statement that writes, run once per iteration of `loop`, where `loop` is
     // a loop inside another: refused (stmt/with.cpp).
     void refuse_write_in_inner_loop(const std::optional<std::string>& loop) const;
+    // The loop a statement that writes runs once per iteration of, given the
+    // innermost loop it reads (`read`): that one, else the innermost loop whose
+    // body holds it, as each iteration writes rows of its own; none outside
+    // loops (stmt/with.cpp).
+    std::optional<std::string> write_loop(const std::optional<std::string>& read) const;
     // `inserted` is the type whose table holds the conflicting row.
     std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> compile_conflict_else(
         const ShapeScope& shape_scope, const parse::Expr& else_, const schema::TypeDescriptor& inserted,

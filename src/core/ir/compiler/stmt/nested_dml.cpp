@@ -267,8 +267,8 @@ std::string Compiler::hoist_nested_dml(const ShapeScope& shape_scope, const pars
                           "out; bind the statement with `with` and read that name instead"));
         }
     }
-    std::optional<std::string> loop = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
+    std::optional<std::string> loop = write_loop(innermost_used_loop(loop_ctes, compiled.used));
     refuse_write_in_inner_loop(loop);
     std::string name = fresh_nested_cte_name();
     std::optional<std::string> correlated_to = correlate(name, loop);
@@ -281,6 +281,7 @@ std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const ShapeScope&
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
     TrackedCompile compiled = compile_tracking_loops(*this, shape_scope, scopes, stmt);
     std::optional<std::string> loop = innermost_used_loop(loop_ctes, compiled.used);
+    if (!compiled.failure) loop = write_loop(loop);
     // The name is taken also by a statement that failed to compile.
     std::string name = fresh_nested_cte_name();
     std::optional<std::string> correlated_to = correlate(name, loop);
