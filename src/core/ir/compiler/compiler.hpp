@@ -648,10 +648,12 @@ public:
 
     // path/root.cpp: the type the first name of an absolute path denotes (a loop
     // variable, a with-binding of objects or a type), and where its rows are
-    // read from; the table of a type.
+    // read from; the table of a type, refused for a junction type, whose fields
+    // are a link's properties, kept in that link's table.
     const schema::TypeDescriptor& resolve_path_root(std::string_view name);
     ir::IrSource::From row_source_from(std::string_view name, const schema::TypeDescriptor& type) const;
-    static ir::IrSource::Table table_of(const schema::TypeDescriptor& type);
+    ir::IrSource::Table table_of(const schema::TypeDescriptor& type) const;
+    [[noreturn]] void refuse_junction_rows(const schema::TypeDescriptor& junction) const;
     // path/type_walk.cpp: walks over the schema alone, which never fail.
     static std::optional<PointerSubject> pointer_subject(const parse::Expr& expr);
     // The schema function returning objects that a computed pointer's value
