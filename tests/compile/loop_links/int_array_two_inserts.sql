@@ -1,6 +1,6 @@
 WITH "_for_x" AS (
 SELECT * FROM (SELECT *, count(*) OVER (PARTITION BY "v") AS "_times" FROM (
-    SELECT unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 3]) AS _a(v) WHERE v IS DISTINCT FROM NULL))::int8 AS v
+    SELECT unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 3]::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL))::int8 AS v
 ) AS "_for_x") AS "_for_x"
 WHERE _zorva.assert("_for_x"."_times" = 1, 'for-loop over a repeated value: its body nests a statement joined back to each iteration by the value, so each value may appear only once')
 ),
