@@ -38,15 +38,15 @@ bool has_link_changes(const ir::IrUpdate& u) {
 }
 
 std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, const std::vector<std::string>& names,
-                                        bool top) {
+                                        bool top, std::string_view row_type) {
     using V = ir::IrMultiLinkValueSource;
-    const std::string cols = names.empty() ? std::string() : emit_link_prop_cols(names, values.link_props);
+    const std::string cols = names.empty() ? std::string() : emit_link_prop_cols(names, values.link_props, row_type);
     const auto& source = values.source;
     switch (source.kind()) {
         case V::kind_of<V::Union>: {
             const auto& u = *source.get_if<V::Union>();
-            std::string both = "(" + emit_multilink_values_inner(*u.left, names, false) + "\nUNION ALL\n" +
-                               emit_multilink_values_inner(*u.right, names, false) + ")";
+            std::string both = "(" + emit_multilink_values_inner(*u.left, names, false, row_type) + "\nUNION ALL\n" +
+                               emit_multilink_values_inner(*u.right, names, false, row_type) + ")";
             if (names.empty() || values.link_props.empty()) return both;
             // `{A, B} { @p := … }`: what the shape sets over the whole set is each
             // target's, in place of what either side gives.
@@ -132,7 +132,8 @@ std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::str
                                std::string_view joins, std::string_view where) {
     std::vector<std::string> names;
     ir::collect_link_prop_names(mutation.values, names);
-    std::string vals = emit_multilink_values_inner(mutation.values, names, true);
+    std::string vals =
+        emit_multilink_values_inner(mutation.values, names, true, qn(mutation.module, mutation.junction_table));
     const std::string source_col = qi(mutation.source_col);
     const std::string target_col = qi(mutation.target_col);
 

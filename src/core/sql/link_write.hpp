@@ -15,9 +15,11 @@ namespace zorva::sql {
 // Any multi-link of the update is cleared, replaced, appended to or removed from.
 bool has_link_changes(const ir::IrUpdate& update);
 
-// Rows with "id" and one column per name, in the order of `names`.
+// Rows with "id" and one column per name, in the order of `names`; a side of a
+// union without a name's value gives a null of its column's type in the table
+// `row_type` (the junction's, when given).
 std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, const std::vector<std::string>& names,
-                                        bool top);
+                                        bool top, std::string_view row_type = {});
 
 // Links every row of the step `source_name` (read under `alias`) to every value row.
 // A step read back returns whole rows; with `returns_kept`, also those of links that

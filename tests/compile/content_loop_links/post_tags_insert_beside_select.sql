@@ -27,9 +27,9 @@ RETURNING *
 ),
 "_for_dml__ml_add_0" AS (
 INSERT INTO "public"."Tagging" ("post_id", "tag_id", "weight")
-SELECT "t0"."id", "_v"."id", "_v"."weight" FROM "_for_dml__ids" AS "t0" JOIN "_for_dml__rows" ON "_for_dml__rows"."id" = "t0"."id" CROSS JOIN LATERAL (SELECT DISTINCT ON ("id", ("weight")::text) * FROM (SELECT "_u"."id", length("_for_dml__rows"."_outer")::int8 AS "weight" FROM ((SELECT "_s"."id", NULL AS "weight" FROM (SELECT * FROM "_nested_dml_0" WHERE "_nested_dml_0"."_outer___nested_dml_0" = "_for_dml__rows"."_outer") AS "_s")
+SELECT "t0"."id", "_v"."id", "_v"."weight" FROM "_for_dml__ids" AS "t0" JOIN "_for_dml__rows" ON "_for_dml__rows"."id" = "t0"."id" CROSS JOIN LATERAL (SELECT DISTINCT ON ("id", ("weight")::text) * FROM (SELECT "_u"."id", length("_for_dml__rows"."_outer")::int8 AS "weight" FROM ((SELECT "_s"."id", (NULL::"public"."Tagging")."weight" AS "weight" FROM (SELECT * FROM "_nested_dml_0" WHERE "_nested_dml_0"."_outer___nested_dml_0" = "_for_dml__rows"."_outer") AS "_s")
 UNION ALL
-(SELECT "t2"."id", NULL AS "weight" FROM "public"."Tag" AS "t2"
+(SELECT "t2"."id", (NULL::"public"."Tagging")."weight" AS "weight" FROM "public"."Tag" AS "t2"
 WHERE ("t2"."name" = 'red'))) AS "_u") AS "_d") AS "_v"
 ON CONFLICT ("post_id", "tag_id") DO UPDATE SET "weight" = EXCLUDED."weight"
 RETURNING "post_id", "tag_id"

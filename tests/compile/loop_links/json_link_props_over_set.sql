@@ -39,9 +39,9 @@ RETURNING *
 ),
 "_for_dml__ml_add_0" AS (
 INSERT INTO "public"."Basket.items" ("source", "target", "price")
-SELECT "t0"."id", "_v"."id", "_v"."price" FROM "_for_dml__ids" AS "t0" JOIN "_for_dml__rows" ON "_for_dml__rows"."id" = "t0"."id" CROSS JOIN LATERAL (SELECT DISTINCT ON ("id", ("price")::text) * FROM (SELECT "_u"."id", 3 AS "price" FROM ((SELECT "_s"."id", NULL AS "price" FROM (SELECT * FROM "_nested_dml_0" WHERE "_nested_dml_0"."_outer___nested_dml_0" = "_for_dml__rows"."_outer") AS "_s")
+SELECT "t0"."id", "_v"."id", "_v"."price" FROM "_for_dml__ids" AS "t0" JOIN "_for_dml__rows" ON "_for_dml__rows"."id" = "t0"."id" CROSS JOIN LATERAL (SELECT DISTINCT ON ("id", ("price")::text) * FROM (SELECT "_u"."id", 3 AS "price" FROM ((SELECT "_s"."id", (NULL::"public"."Basket.items")."price" AS "price" FROM (SELECT * FROM "_nested_dml_0" WHERE "_nested_dml_0"."_outer___nested_dml_0" = "_for_dml__rows"."_outer") AS "_s")
 UNION ALL
-(SELECT "_s"."id", NULL AS "price" FROM (SELECT * FROM "_nested_dml_1" WHERE "_nested_dml_1"."_outer___nested_dml_1" = "_for_dml__rows"."_outer") AS "_s")) AS "_u") AS "_d") AS "_v"
+(SELECT "_s"."id", (NULL::"public"."Basket.items")."price" AS "price" FROM (SELECT * FROM "_nested_dml_1" WHERE "_nested_dml_1"."_outer___nested_dml_1" = "_for_dml__rows"."_outer") AS "_s")) AS "_u") AS "_d") AS "_v"
 ON CONFLICT ("source", "target") DO UPDATE SET "price" = EXCLUDED."price"
 RETURNING "source", "target"
 )

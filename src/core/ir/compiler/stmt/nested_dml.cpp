@@ -63,17 +63,20 @@ struct MadeTargets {
     bool only = true;  // every target of the writes came from one of them
 };
 
-// The CTEs the targets come from, at any depth of the value's unions and assertions.
-void value_ctes(const ir::IrMultiLinkValues& values, std::vector<const std::string*>& into) {
+// The CTEs the targets come from, at any depth of the value's unions and
+// assertions; whether every target comes from one of them.
+bool value_ctes(const ir::IrMultiLinkValues& values, std::vector<const std::string*>& into) {
     using V = ir::IrMultiLinkValueSource;
     if (const auto* ref = values.source.get_if<V::CteRef>()) {
         into.push_back(&ref->cte);
-    } else if (const auto* both = values.source.get_if<V::Union>()) {
-        value_ctes(*both->left, into);
-        value_ctes(*both->right, into);
-    } else if (const auto* asserted = values.source.get_if<V::Asserted>()) {
-        value_ctes(*asserted->inner, into);
+        return true;
     }
+    if (const auto* both = values.source.get_if<V::Union>()) {
+        const bool left = value_ctes(*both->left, into);
+        return value_ctes(*both->right, into) && left;
+    }
+    if (const auto* asserted = values.source.get_if<V::Asserted>()) return value_ctes(*asserted->inner, into);
+    return false;
 }
 
 // The statement a loop runs at last, through the loops in its body.
@@ -186,16 +189,16 @@ std::optional<ir::IrSource::Written> table_as_written(ir::IrStmt& stmt, std::str
                 into.push_back(fmt::format("{}_{}{}", prefix, kind, i));
                 if (!whole_rows) continue;
                 write.read_back = true;
-                made.only = made.only && values_cte(write) != nullptr;
                 auto add = [&](std::string step) {
                     if (std::ranges::find(made.steps, step) == made.steps.end()) made.steps.push_back(std::move(step));
                 };
                 if (loop_update) {
+                    made.only = made.only && values_cte(write) != nullptr;
                     if (values_cte(write) != nullptr) add(fmt::format("{}__ml_ins_{}", prefix, i));
                     continue;
                 }
                 std::vector<const std::string*> ctes;
-                value_ctes(write.values, ctes);
+                made.only = value_ctes(write.values, ctes) && made.only;
                 for (const auto* cte : ctes) add(written_rows(stmt, *cte));
             }
         };
