@@ -11,9 +11,9 @@
 namespace zorva::migrate {
 
 // The index a CREATE [UNIQUE] INDEX CONCURRENTLY statement builds: its name as PostgreSQL
-// stores it (a bare name folded to lower case) and its table as the statement names it, each
-// part quoted ("s"."t", or "t" to be found through the search path). The index lives in its
-// table's schema.
+// stores it (a bare name folded to lower case; empty where the statement names none and the
+// server chooses it) and its table as the statement names it, each part quoted ("s"."t", or
+// "t" to be found through the search path). The index lives in its table's schema.
 struct ConcurrentIndex {
     std::string name{};
     std::string table{};

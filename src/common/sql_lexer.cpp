@@ -414,6 +414,41 @@ bool is_word(std::string_view sql, const Lexeme& t, std::string_view lower) noex
     return true;
 }
 
+bool StatementEnds::ends(std::string_view sql, const Lexeme& t) noexcept {
+    if (t.kind == Lexeme::Kind::Word) {
+        if (words_ == 0) opening_.fill('\0');
+        if (words_ < opening_.size()) {
+            for (std::string_view w : {"create", "or", "replace", "function", "procedure"}) {
+                if (is_word(sql, t, w)) opening_[words_] = w.front();
+            }
+        }
+        ++words_;
+        const bool routine = opening_[0] == 'c' &&
+                             (opening_[1] == 'f' || opening_[1] == 'p' ||
+                              (opening_[1] == 'o' && opening_[2] == 'r' && (opening_[3] == 'f' || opening_[3] == 'p')));
+        if (routine && parentheses_ == 0) {
+            if (is_word(sql, t, "begin")) {
+                ++blocks_;
+            } else if (is_word(sql, t, "case")) {
+                // A CASE ends with END too; outside a body no END is counted.
+                if (blocks_ > 0) ++blocks_;
+            } else if (is_word(sql, t, "end") && blocks_ > 0) {
+                --blocks_;
+            }
+        }
+        return false;
+    }
+    if (is_symbol(sql, t, "(")) {
+        ++parentheses_;
+    } else if (is_symbol(sql, t, ")")) {
+        if (parentheses_ > 0) --parentheses_;
+    } else if (is_symbol(sql, t, ";") && parentheses_ == 0 && blocks_ == 0) {
+        words_ = 0;
+        return true;
+    }
+    return false;
+}
+
 namespace {
 
 // Appends the text of one E'…' body from `i` to `end` (continued literals included); false where

@@ -19,6 +19,7 @@
 // - comments: -- to the next line feed or carriage return, and /* */, which nest.
 // The lexer never allocates; a literal's or name's text is decoded on request, into the
 // caller's buffer and only where it differs from what is written.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -121,6 +122,25 @@ bool is_word(std::string_view sql, const Lexeme& t, std::string_view lower) noex
 inline bool is_symbol(std::string_view sql, const Lexeme& t, std::string_view symbol) noexcept {
     return t.kind == Lexeme::Kind::Operator && t.text(sql) == symbol;
 }
+
+// Which semicolons end a statement, as psql (the server's own client) cuts a script: not one
+// inside parentheses (a rule's actions, DO ALSO (INSERT …; INSERT …)), nor one inside the
+// BEGIN … END body of a statement that opens CREATE [OR REPLACE] FUNCTION or PROCEDURE (a
+// BEGIN ATOMIC body), where a CASE … END inside the body nests too. The server reads such a
+// text as one statement; cut at those semicolons, each part is a syntax error.
+class StatementEnds {
+public:
+    // Takes the tokens of one text in order: true for a semicolon that ends its statement.
+    bool ends(std::string_view sql, const Lexeme& t) noexcept;
+
+private:
+    std::size_t parentheses_ = 0;
+    std::size_t blocks_ = 0;  // BEGIN and CASE not yet closed by their END
+    std::size_t words_ = 0;   // words since the statement began
+    // The first letters of the statement's first words where they are CREATE, OR, REPLACE,
+    // FUNCTION or PROCEDURE, else 0: how psql tells a routine's definition.
+    std::array<char, 4> opening_{};
+};
 
 // What a quoted name, a string or a dollar-quoted string stands for: its body where nothing in it
 // is doubled, escaped or continued, else its decoded text, written into `scratch`. None where the

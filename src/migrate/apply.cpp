@@ -39,11 +39,13 @@ std::unexpected<MigrateError> failed(Error error) { return std::unexpected(Migra
 
 // Parameter lists are built outside the coroutines: g++ 12 cannot compile a braced list
 // inside one.
-std::vector<DecodedValue> id_param(const std::string& id) {
+std::vector<DecodedValue> text_param(const std::string& text) {
     std::vector<DecodedValue> params;
-    params.emplace_back(Str{id});
+    params.emplace_back(Str{text});
     return params;
 }
+
+std::vector<DecodedValue> id_param(const std::string& id) { return text_param(id); }
 
 std::vector<DecodedValue> progress_params(const std::string& id, std::size_t index) {
     std::vector<DecodedValue> params;
@@ -171,12 +173,14 @@ asio::awaitable<Done> run_transactional(Applying& a, const RunStep& step, std::s
     co_return Done();
 }
 
-std::vector<DecodedValue> index_params(const ConcurrentIndex& index) {
+std::vector<DecodedValue> texts_param(const std::string& first, const std::string& second) {
     std::vector<DecodedValue> params;
-    params.emplace_back(Str{index.name});
-    params.emplace_back(Str{index.table});
+    params.emplace_back(Str{first});
+    params.emplace_back(Str{second});
     return params;
 }
+
+std::vector<DecodedValue> index_params(const ConcurrentIndex& index) { return texts_param(index.name, index.table); }
 
 // A CREATE INDEX CONCURRENTLY that failed before left an invalid index of its name on its
 // table, which would make the statement fail again, or be skipped under IF NOT EXISTS. Found
@@ -206,19 +210,53 @@ asio::awaitable<Done> check_index_valid(const Applying& a, pgcon::PgConnection& 
     co_return Done();
 }
 
+// A CREATE INDEX CONCURRENTLY without a name, run again after a run that failed on the data:
+// the failed run left an invalid index under the name the server chose, and the retry, finding
+// that name taken, builds under the next. The index the statement builds, `earlier` being the
+// table's indexes before it (kTableIndexesSql's), is the table's one new index; an invalid one
+// of before defined as it is the leftover, dropped, and the built index takes its name.
+asio::awaitable<std::expected<void, Error>> drop_unnamed_leftovers(pgcon::PgConnection& step, const ConcurrentIndex& index,
+                                                                   const std::string& earlier) {
+    auto todo = co_await calls::query(step, std::string(kUnnamedLeftoversSql), texts_param(index.table, earlier));
+    if (!todo) co_return std::unexpected(std::move(todo.error()));
+    for (const DecodedValue& statement : *todo) {
+        const auto* sql = statement.get_if<Str>();
+        if (sql == nullptr) continue;
+        if (auto ran = co_await calls::batch(step, sql->value); !ran) co_return ran;
+    }
+    co_return std::expected<void, Error>();
+}
+
+// One statement of a non-transactional step; a CREATE INDEX CONCURRENTLY with what a failed run
+// of it left behind.
+asio::awaitable<Done> run_statement(const Applying& a, pgcon::PgConnection& held, const RunStatement& statement) {
+    if (!statement.concurrent_index) {
+        if (auto ran = co_await calls::batch(held, statement.sql); !ran) co_return failed(std::move(ran.error()));
+        co_return Done();
+    }
+    const ConcurrentIndex& index = *statement.concurrent_index;
+    if (index.name.empty()) {
+        auto earlier = co_await calls::query(held, std::string(kTableIndexesSql), text_param(index.table));
+        if (!earlier) co_return failed(std::move(earlier.error()));
+        const auto* oids = earlier->empty() ? nullptr : earlier->front().get_if<Str>();
+        if (auto ran = co_await calls::batch(held, statement.sql); !ran) co_return failed(std::move(ran.error()));
+        if (oids == nullptr) co_return Done();
+        if (auto dropped = co_await drop_unnamed_leftovers(held, index, oids->value); !dropped) {
+            co_return failed(std::move(dropped.error()));
+        }
+        co_return Done();
+    }
+    if (auto dropped = co_await drop_leftover_index(held, index); !dropped) co_return failed(std::move(dropped.error()));
+    if (auto ran = co_await calls::batch(held, statement.sql); !ran) co_return failed(std::move(ran.error()));
+    co_return co_await check_index_valid(a, held, index);
+}
+
 // The statements, each on its own outside any transaction, then the tracking change, all on
 // the connection that holds the step lock.
 asio::awaitable<Done> run_statements(Applying& a, pgcon::PgConnection& held, const RunStep& step, std::size_t index,
                                      bool completing) {
     for (const RunStatement& statement : step.statements_read(held.client->standard_conforming_strings())) {
-        if (statement.concurrent_index) {
-            auto dropped = co_await drop_leftover_index(held, *statement.concurrent_index);
-            if (!dropped) co_return failed(std::move(dropped.error()));
-        }
-        if (auto ran = co_await calls::batch(held, statement.sql); !ran) co_return failed(std::move(ran.error()));
-        if (statement.concurrent_index) {
-            if (auto valid = co_await check_index_valid(a, held, *statement.concurrent_index); !valid) co_return valid;
-        }
+        if (auto ran = co_await run_statement(a, held, statement); !ran) co_return ran;
     }
     if (!completing) {
         auto progressed =

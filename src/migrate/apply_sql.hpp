@@ -59,6 +59,39 @@ inline constexpr std::string_view kLeftoverIndexSql =
 inline constexpr std::string_view kInvalidIndexSql =
     R"sql(SELECT (format('%I.%I', n.nspname, c.relname)) AS result FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.relname = $1 AND c.relnamespace = (SELECT t.relnamespace FROM pg_class t WHERE t.oid = to_regclass($2)) AND NOT i.indisvalid)sql";
 
+// The indexes of a table, as an array literal of their OIDs; $1 the table as a statement names it,
+// quoted.
+inline constexpr std::string_view kTableIndexesSql =
+    R"sql(SELECT (coalesce(array_agg(i.indexrelid ORDER BY i.indexrelid)::text, '{}')) AS result FROM pg_index i WHERE i.indrelid = to_regclass($1))sql";
+
+// After a CREATE INDEX CONCURRENTLY without a name: where the table held, before it, invalid
+// indexes defined as the one it built (a failed run of the same statement, whose retry got a name
+// of its own beside them), the statements that drop them and give the built index the name the
+// first of them took, which a run that had not failed would have given it (the server numbers
+// the names it chooses: t_c_idx, t_c_idx1, …). Definitions compare as pg_get_indexdef prints
+// them, past the index's own name. Nothing unless exactly one index is new. $1 the table as
+// above, $2 kTableIndexesSql's array of before the statement.
+inline constexpr std::string_view kUnnamedLeftoversSql = R"sql(WITH defs AS (
+    SELECT i.indisvalid AS valid, i.indexrelid = ANY ($2::text::oid[]) AS earlier, n.nspname, c.relname,
+           substr(pg_get_indexdef(i.indexrelid),
+                  length('CREATE ' || CASE WHEN i.indisunique THEN 'UNIQUE ' ELSE '' END || 'INDEX '
+                         || quote_ident(c.relname)) + 1) AS body
+    FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_namespace n ON n.oid = c.relnamespace
+    WHERE i.indrelid = to_regclass($1)
+), built AS (
+    SELECT * FROM defs WHERE NOT earlier
+), leftovers AS (
+    SELECT l.nspname, l.relname, row_number() OVER (ORDER BY length(l.relname), l.relname) AS k
+    FROM defs l JOIN built b ON b.body = l.body
+    WHERE l.earlier AND NOT l.valid AND b.valid AND (SELECT count(*) FROM built) = 1
+)
+SELECT (todo.sql) AS result FROM (
+    SELECT format('DROP INDEX CONCURRENTLY IF EXISTS %I.%I', l.nspname, l.relname) AS sql, l.k FROM leftovers l
+    UNION ALL
+    SELECT format('ALTER INDEX %I.%I RENAME TO %I', b.nspname, b.relname, l.relname), NULL
+    FROM built b JOIN leftovers l ON l.k = 1
+) AS todo ORDER BY todo.k NULLS LAST)sql";
+
 // The qualified name as the server quoted it.
 inline constexpr std::string_view kDropInvalidIndexTemplate = R"sql(DROP INDEX CONCURRENTLY IF EXISTS {})sql";
 

@@ -82,15 +82,54 @@ bool makes_temporary(std::string_view previous, std::string_view earlier, std::s
     return is(previous, "into") && !writes_into;
 }
 
-// EXECUTE name [(…)] runs a statement prepared by name, whose text is not here; not GRANT
-// EXECUTE ON …, EXECUTE FUNCTION in a trigger, nor EXECUTE '…' in PL/pgSQL, whose text is.
-bool runs_prepared(std::string_view sql, const sql::SqlLexer& lexer) noexcept {
-    const auto next = lexer.peek();
+bool is_literal(const Lexeme& t) noexcept { return t.is(Lexeme::Kind::String) || t.is(Lexeme::Kind::DollarString); }
+
+// EXECUTE runs a text that is not here: EXECUTE name [(…)] a statement prepared by name, and
+// PL/pgSQL's EXECUTE of anything but one literal (a variable, format(…), $1, a concatenation
+// 'SELECT pg_advisory' || '_lock(1)', a parenthesised expression) a text built as it runs. Not
+// GRANT EXECUTE ON …, EXECUTE FUNCTION in a trigger, nor EXECUTE '…' [INTO …] [USING …], whose
+// text is here and is read.
+bool runs_text_not_here(std::string_view sql, const sql::SqlLexer& lexer) noexcept {
+    sql::SqlLexer ahead = lexer;
+    const auto next = ahead.next();
     if (!next) return false;
-    if (next->is(Lexeme::Kind::QuotedName)) return true;
+    if (is_literal(*next)) {
+        const auto after = ahead.next();
+        return after && !sql::is_symbol(sql, *after, ";") && !sql::is_word(sql, *after, "into") &&
+               !sql::is_word(sql, *after, "using");
+    }
+    if (next->is(Lexeme::Kind::QuotedName) || next->is(Lexeme::Kind::Parameter) || sql::is_symbol(sql, *next, "(")) {
+        return true;
+    }
     if (!next->is(Lexeme::Kind::Word)) return false;
     return !sql::is_word(sql, *next, "on") && !sql::is_word(sql, *next, "function") &&
            !sql::is_word(sql, *next, "procedure");
+}
+
+// set_config( whose setting's name is no literal: it may be standard_conforming_strings, built as
+// it runs.
+bool names_setting_as_it_runs(std::string_view sql, const sql::SqlLexer& lexer) noexcept {
+    sql::SqlLexer ahead = lexer;
+    const auto open = ahead.next();
+    if (!open || !sql::is_symbol(sql, *open, "(")) return false;
+    const auto name = ahead.next();
+    const auto after = ahead.next();
+    return !name || !is_literal(*name) || !after || !sql::is_symbol(sql, *after, ",");
+}
+
+// The setting that decides how a plain literal reads a backslash.
+constexpr std::string_view kStringsSetting = "standard_conforming_strings";
+
+// Whether the text holds the name of that setting anywhere, in any case: in a word, a quoted
+// name, a literal, a body or a comment. Such a text may run what it holds under a value its
+// reading cannot know: a DO block whose EXECUTE runs again after a SET LOCAL of it, a function
+// whose SET clause follows its body, a body defined before the statement that changes it.
+bool mentions_strings_setting(std::string_view text) noexcept {
+    if (text.size() < kStringsSetting.size()) return false;
+    for (std::size_t i = 0; i + kStringsSetting.size() <= text.size(); ++i) {
+        if (lower(text[i]) == 's' && is(text.substr(i, kStringsSetting.size()), kStringsSetting)) return true;
+    }
+    return false;
 }
 
 // Not a change a reset clears: what the text does may change how a later text reads a plain
@@ -149,6 +188,7 @@ SessionChanges scan(std::string_view sql, const Reading& reading) {
     // literal's or dollar quote's text is read as statements of its own.
     if (*reading.budget <= 0) return kEverything;
     --*reading.budget;
+    if (mentions_strings_setting(sql)) return kEverything;
     Reading inner = reading;
     SessionChanges found = 0;
     bool boundary = true;  // at the start, after a semicolon, a literal or a dollar quote
@@ -183,13 +223,17 @@ SessionChanges scan(std::string_view sql, const Reading& reading) {
                 const auto name = sql::lexeme_text(sql, *t, decoded);
                 if (pending != Pending::None) settle(false);
                 if (name) {
+                    if (mentions_strings_setting(*name)) return kEverything;
                     if (temporary_schema(*name, true)) found |= kTemporaryObjects;
                     if (session_function(*name, true)) {
                         const auto after = lexer.peek();
                         if (after && sql::is_symbol(sql, *after, "(")) found |= kSessionSettings;
                     }
                     // set_config may set any setting, by a name built as it runs too.
-                    if (*name == "standard_conforming_strings" || *name == "set_config") strings_may_change();
+                    if (*name == "set_config") {
+                        if (names_setting_as_it_runs(sql, lexer)) return kEverything;
+                        strings_may_change();
+                    }
                 }
                 earlier = previous;
                 previous = t->text(sql);  // its quotes keep it from spelling a keyword
@@ -241,14 +285,12 @@ SessionChanges scan(std::string_view sql, const Reading& reading) {
             pending = Pending::Set;
         } else if (is(word, "prepare") && opening) {
             pending = Pending::Prepare;
-        } else if (is(word, "execute") && runs_prepared(sql, lexer)) {
-            // A prepared statement (the pool's own included) may hold anything.
+        } else if (is(word, "execute") && runs_text_not_here(sql, lexer)) {
+            // A prepared statement (the pool's own included) or a built text may hold anything.
             found |= kEverything;
         }
-        if (is(word, "standard_conforming_strings") || is(word, "set_config") ||
-            (opening && may_restore_strings(word, reading.depth))) {
-            strings_may_change();
-        }
+        if (is(word, "set_config") && names_setting_as_it_runs(sql, lexer)) return kEverything;
+        if (is(word, "set_config") || (opening && may_restore_strings(word, reading.depth))) strings_may_change();
         earlier = previous;
         previous = word;
         started = false;

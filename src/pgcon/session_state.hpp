@@ -14,13 +14,17 @@
 //
 // A text the server parses later (a DO block's body, an EXECUTE's string) is
 // read under the standard_conforming_strings then: where the statements before
-// it may have changed the setting, under either value. EXECUTE of a statement
-// prepared by name (or PL/pgSQL's EXECUTE of an expression that is no literal)
-// runs a text that is not here, and is taken to change everything.
+// it may have changed the setting, under either value. A text that names the
+// setting anywhere, or sets a setting named as it runs (set_config(n, …)), is
+// taken to change everything: a body it holds may run again, or first, after
+// the change (a loop, a function's SET clause, a function called later), under
+// a value no reading in order can know. EXECUTE of a statement prepared by
+// name, and PL/pgSQL's EXECUTE of anything but one literal (a concatenation
+// 'SELECT pg_advisory' || '_lock(1)' too), runs a text that is not here, and is
+// taken to change everything.
 //
-// What no reading of the text can see: SQL built while it runs
-// (EXECUTE 'SELECT pg_advisory' || '_lock(1)'), and a call made by a function
-// or view the statement names. The README says what a caller does then.
+// What no reading of the text can see: a call made by a function or view the
+// statement names. The README says what a caller does then.
 #include <cstdint>
 #include <string_view>
 

@@ -7,6 +7,7 @@ import psycopg
 import pytest
 
 import zorva._core as core
+from zorva.exceptions import QueryError
 from diff_support import catalogue, create, fresh_database, run
 from migrate_support import rows
 
@@ -104,3 +105,47 @@ async def test_a_migration_with_renames_fills_and_an_override_keeps_the_rows(pg_
     with fresh_database(server_dsn, pg_dsn) as fresh:
         create(fresh, second)
         assert catalogue(pg_dsn) == catalogue(fresh)
+
+
+def tickets(price_check, rows_checks):
+    section = _type("Section", [_prop("rows", "int4", check_constraints=rows_checks)])
+    ticket = _type("Ticket", [_prop("price", "numeric", check_constraints=[price_check])])
+    return core.SchemaDescriptor(types=[section, ticket])
+
+
+# A migration whose second step breaks on stored rows: the step before it stays applied and
+# recorded, so the way on is to mend the rows and apply the same file again (it resumes after
+# that step), or to diff against the live database; a diff against the snapshot the last applied
+# migration stored holds the applied step again.
+@pytest.mark.asyncio
+async def test_a_migration_failing_at_its_second_step_resumes_once_the_rows_are_mended(pg_dsn):
+    first, second = tickets("price >= 0", []), tickets("price >= 5", ["rows > 0"])
+    create(pg_dsn, first)
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute('INSERT INTO "Section" ("rows") VALUES (12); INSERT INTO "Ticket" ("price") VALUES (0), (8)')
+    pool = await core.pgcon_connect(pg_dsn, 2)
+    await core.migration_ensure_internal_schema(pool)
+
+    snapshot = core.db_state_from_json(core.schema_to_db_state_json(first))
+    steps = core.diff_schema_steps_with_renames_and_fills(second, snapshot, [], [], [])
+    body = "".join("-- zorva:step\n" + "".join(f"{sql}\n" for sql, _ in step.resolved_ddl({})) for step in steps)
+    m = core.parse_migration(core.render_migration_file("initial", body), "0001_checks.sql")
+    assert ["Section" in step.prompt for step in steps] == [True, False]
+
+    with pytest.raises(QueryError) as failed:
+        await core.migration_apply_one(pool, m, False)
+    assert (failed.value.sqlstate, str(failed.value)) == (
+        "23514",
+        "value violates a check constraint for object type 'default::Ticket'",
+    )
+    assert rows(pg_dsn, 'SELECT id, step_index FROM _zorva."Progress"') == [(m.id, 1)]
+    live = await core.introspect_db_state(pool)
+    assert [sql for sql in core.diff_schema(second, live) if "Section" in sql] == []
+    assert [sql for sql in core.diff_schema(second, snapshot) if "Section" in sql] != []
+
+    with psycopg.connect(pg_dsn, autocommit=True) as conn:
+        conn.execute('UPDATE "Ticket" SET "price" = 5 WHERE "price" < 5')
+    await core.migration_apply_one(pool, m, False)
+    assert rows(pg_dsn, 'SELECT id, applied_at IS NOT NULL FROM _zorva."Migrations"') == [(m.id, True)]
+    assert rows(pg_dsn, 'SELECT count(*) FROM _zorva."Progress"') == [(0,)]
+    assert core.diff_schema(second, await core.introspect_db_state(pool)) == []

@@ -263,6 +263,74 @@ async def test_a_leftover_is_found_by_its_schema_and_table(pg_dsn, pool, setup, 
     assert applied(pg_dsn) == [(m.id, "initial", "0001.sql", True)]
 
 
+TABLE_INDEXES = (
+    "SELECT c.relname, i.indisvalid, pg_get_indexdef(i.indexrelid) FROM pg_index i"
+    " JOIN pg_class c ON c.oid = i.indexrelid WHERE i.indrelid = %s::regclass ORDER BY c.relname"
+)
+
+
+# An index without a name, whose first build fails on the data: the failed run leaves an invalid
+# index under the name the server chose, and the retry, once the data is mended, builds beside it
+# under the next name. Beside it, what is not that leftover stays: a valid index of the same
+# definition but its predicate, an invalid one of another definition.
+@pytest.mark.asyncio
+@pytest.mark.parametrize(
+    "table, setup, statement, mend, indexes",
+    [
+        (
+            "t",
+            ["CREATE TABLE t (c int); INSERT INTO t VALUES (5)"],
+            "CREATE INDEX CONCURRENTLY ON t ((1 / (c - 5)))",
+            "UPDATE t SET c = 6",
+            [("t_expr_idx", True, "CREATE INDEX t_expr_idx ON public.t USING btree (((1 / (c - 5))))")],
+        ),
+        (
+            # Two failed runs before the retry: two leftovers, t_expr_idx and t_expr_idx1.
+            "t",
+            ["CREATE TABLE t (c int); INSERT INTO t VALUES (5)", "CREATE INDEX CONCURRENTLY ON t ((1 / (c - 5)))"],
+            "CREATE INDEX CONCURRENTLY ON t ((1 / (c - 5)))",
+            "UPDATE t SET c = 6",
+            [("t_expr_idx", True, "CREATE INDEX t_expr_idx ON public.t USING btree (((1 / (c - 5))))")],
+        ),
+        (
+            "lib.t",
+            ["CREATE SCHEMA lib; CREATE TABLE lib.t (c int, d int); INSERT INTO lib.t VALUES (1, 1), (1, 2)"],
+            'CREATE UNIQUE INDEX CONCURRENTLY ON "lib".t (c) INCLUDE (d) WHERE c > 0',
+            "DELETE FROM lib.t WHERE d = 2",
+            [("t_c_d_idx", True, "CREATE UNIQUE INDEX t_c_d_idx ON lib.t USING btree (c) INCLUDE (d) WHERE (c > 0)")],
+        ),
+        (
+            "t",
+            [
+                "CREATE TABLE t (c int); INSERT INTO t VALUES (5); CREATE INDEX kept ON t ((1 / (c - 5))) WHERE c > 5",
+                "CREATE INDEX CONCURRENTLY other ON t ((c / 0))",
+            ],
+            "CREATE INDEX CONCURRENTLY ON t ((1 / (c - 5)))",
+            "UPDATE t SET c = 6",
+            [
+                ("kept", True, "CREATE INDEX kept ON public.t USING btree (((1 / (c - 5)))) WHERE (c > 5)"),
+                ("other", False, "CREATE INDEX other ON public.t USING btree (((c / 0)))"),
+                ("t_expr_idx", True, "CREATE INDEX t_expr_idx ON public.t USING btree (((1 / (c - 5))))"),
+            ],
+        ),
+    ],
+)
+async def test_a_retried_unnamed_index_leaves_one_valid_index(pg_dsn, pool, table, setup, statement, mend, indexes):
+    for sql in setup:
+        try:
+            execute(pg_dsn, sql)
+        except psycopg.errors.DivisionByZero:
+            pass
+    m = migration(f"-- zorva:step non-transactional\n{statement};\n")
+    with pytest.raises(QueryError):
+        await migration_apply_one(pool, m, False)
+    assert applied(pg_dsn) == []
+    execute(pg_dsn, mend)
+    await migration_apply_one(pool, m, False)
+    assert rows(pg_dsn, TABLE_INDEXES, (table,)) == indexes
+    assert [row[0] for row in applied(pg_dsn)] == [m.id]
+
+
 @pytest.mark.asyncio
 async def test_an_invalid_index_the_step_passes_over_is_never_recorded_as_built(pg_dsn, pool):
     leave_invalid_index(pg_dsn)
@@ -484,6 +552,42 @@ SPLIT_ROWS = [("after the note",), ("it's; fine",), ("note",), ("tagged; \u00e9"
 async def test_each_statement_of_a_step_is_cut_where_the_server_ends_it(pg_dsn, pool, marker, dev_mode):
     await migration_apply_one(pool, migration(f"{marker}\n{SPLIT}"), dev_mode)
     assert rows(pg_dsn, "SELECT s FROM t ORDER BY s") == SPLIT_ROWS
+
+
+# Semicolons of a statement's own: a function's and a procedure's BEGIN ATOMIC body (a CASE … END
+# inside), a rule's parenthesised actions. Each schema gets the same objects, applied three ways.
+ROUTINES = (
+    "CREATE SCHEMA {s}; CREATE TABLE {s}.t (x int); CREATE TABLE {s}.a (x int); CREATE TABLE {s}.b (x int);\n"
+    "CREATE FUNCTION {s}.f() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; END;\n"
+    "CREATE PROCEDURE {s}.p(v int) LANGUAGE sql BEGIN ATOMIC INSERT INTO {s}.a VALUES (v);\n"
+    "  INSERT INTO {s}.b VALUES (CASE WHEN v > 0 THEN v * 10 END); END;\n"
+    "CREATE RULE r AS ON INSERT TO {s}.t DO ALSO (INSERT INTO {s}.a VALUES (NEW.x); INSERT INTO {s}.b VALUES (NEW.x));\n"
+    "CALL {s}.p(2); INSERT INTO {s}.t VALUES (3);\n"
+)
+
+
+def routines_in(dsn, schema):
+    """What the body left in one schema, its name written as S."""
+    definitions = rows(
+        dsn,
+        "SELECT pg_get_functiondef(p.oid) FROM pg_proc p WHERE p.pronamespace = %s::regnamespace"
+        " UNION ALL SELECT pg_get_ruledef(r.oid) FROM pg_rewrite r WHERE r.ev_class = %s::regclass ORDER BY 1",
+        (schema, f"{schema}.t"),
+    )
+    tables = {t: rows(dsn, f"SELECT x FROM {schema}.{t} ORDER BY x") for t in ("t", "a", "b")}
+    return [d.replace(schema, "S") for (d,) in definitions], tables, scalar(dsn, f"SELECT {schema}.f()")
+
+
+@pytest.mark.asyncio
+async def test_routine_bodies_and_rule_actions_are_never_cut(pg_dsn, pool):
+    ways = {"whole": ("-- zorva:step", False), "dev": ("-- zorva:step", True), "apart": ("-- zorva:step non-transactional", False)}
+    for schema, (marker, dev_mode) in ways.items():
+        await migration_apply_one(pool, migration(f"{marker}\n{ROUTINES.format(s=schema)}"), dev_mode)
+    whole = routines_in(pg_dsn, "whole")
+    assert whole[1:] == ({"t": [(3,)], "a": [(2,), (3,)], "b": [(3,), (20,)]}, 1)
+    assert len(whole[0]) == 3
+    assert routines_in(pg_dsn, "dev") == whole
+    assert routines_in(pg_dsn, "apart") == whole
 
 
 @pytest.mark.asyncio

@@ -123,6 +123,28 @@ async def test_an_exclusive_violation_names_its_key_and_constraint_on_an_abstrac
 
 
 @pytest.mark.asyncio
+async def test_a_link_to_an_abstract_type_refuses_a_delete_without_a_constraint_name(pg_dsn):
+    # No foreign key can point at an abstract type's rows: a trigger on each implementor refuses
+    # the delete, and the server reports no constraint.
+    P = core.PropertyDescriptor
+    base = _clinic()
+    key = P("id", "uuid", False, default_sql="gen_random_uuid()", is_pk=True)
+    visit = core.TypeDescriptor("Visit", "default", "Visit", [key], [core.LinkDescriptor("who", "default::Person", False)],
+                                [], [])
+    schema = core.SchemaDescriptor(types=[*base.types, visit])
+    pool = await pgcon_connect(pg_dsn, 2)
+    await pool.batch_execute(core.export_stdlib())
+    await pool.batch_execute(core.export_schema(schema))
+    await pool.execute_compiled(core.compile("insert Visit { who := (insert Doctor { email := 'a@b.c' }) }", schema), [])
+    with pytest.raises(QueryError) as info:
+        await pool.execute_compiled(core.compile("delete Doctor", schema), [])
+    assert info.value.sqlstate == "23503"
+    assert info.value.detail.startswith("Key (id)=(")
+    assert not hasattr(info.value, "constraint_name")
+    assert getattr(info.value, "constraint_name", None) is None
+
+
+@pytest.mark.asyncio
 async def test_serialization_failure(pg_dsn):
     pool = await pgcon_connect(pg_dsn, 2)
     await pool.batch_execute("CREATE TABLE acct (id int8 PRIMARY KEY, v int8); INSERT INTO acct VALUES (1, 0), (2, 0)")

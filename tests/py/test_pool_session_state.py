@@ -455,3 +455,67 @@ async def test_executing_a_prepared_statement_is_reset(pg_dsn, road):
     sql = f'EXECUTE "{name}"(62)'
     await getattr(pool, road)(*((sql, []) if road == "execute" else (sql,)))
     await _assert_clean(pool, pg_dsn, who, work_mem, pid)
+
+
+# Under standard strings the lock (or the temporary table) is in a comment; without them it is
+# taken. Each text below runs such a body after it turned the setting off, though the body comes
+# first in the text: a reading in order never saw it without standard strings. {f} names the
+# text's function apart for each session that runs it.
+_HIDDEN_LOCK = "SELECT 'a\\' AS x -- ', pg_advisory_lock({key}) AS y"
+_FUNCTION = "CREATE FUNCTION f{{f}}() RETURNS void AS $b${body}$b$ LANGUAGE sql"
+
+RUN_AFTER_THE_STRINGS_SETTING_CHANGED = {
+    # The loop's second turn runs the text it ran on the first, after the SET LOCAL.
+    "a DO block's EXECUTE before its SET LOCAL": "DO $$BEGIN FOR i IN 1..2 LOOP EXECUTE '"
+    + _HIDDEN_LOCK.format(key=81).replace("'", "''")
+    + "'; SET LOCAL standard_conforming_strings = off; END LOOP; END$$",
+    "a function whose SET clause follows its body": _FUNCTION.format(body=_HIDDEN_LOCK.format(key=82))
+    + " SET standard_conforming_strings = off; SELECT f{f}()",
+    "a function the batch defines, then sets the setting and calls": _FUNCTION.format(body=_HIDDEN_LOCK.format(key=83))
+    + "; BEGIN; SET LOCAL standard_conforming_strings = off; SELECT f{f}(); COMMIT",
+    "a function the batch defines, gives the setting and calls": _FUNCTION.format(body=_HIDDEN_LOCK.format(key=84))
+    + "; ALTER FUNCTION f{f}() SET standard_conforming_strings = off; SELECT f{f}()",
+    # The text of the EXECUTE is built as it runs.
+    "an EXECUTE of a concatenation of literals": "DO $$BEGIN EXECUTE 'SELECT pg_advisory' || '_lock(85)'; END$$",
+    # set_config of a setting whose name is built as it runs.
+    "set_config of a name built as it runs": _FUNCTION.format(body="SELECT 'a\\' AS x -- '; CREATE TEMP TABLE t86 (x int)")
+    + "; BEGIN; SELECT set_config('standard_' || 'conforming_strings', 'off', true); SELECT f{f}(); COMMIT",
+}
+_HELD = (
+    "SELECT (SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid())"
+    " + (SELECT count(*) FROM pg_class WHERE relpersistence = 't')"
+)
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("sql", RUN_AFTER_THE_STRINGS_SETTING_CHANGED.values(), ids=RUN_AFTER_THE_STRINGS_SETTING_CHANGED)
+async def test_a_body_run_after_the_strings_setting_changed_leaves_nothing_to_the_next_user(pg_dsn, sql):
+    # The text takes the lock, or makes the table, that it hides: a session of its own keeps it.
+    with psycopg.connect(pg_dsn, autocommit=True) as own:
+        own.execute(sql.format(f="_own"))
+        assert own.execute(_HELD).fetchone() == (1,)
+    pool, who, work_mem, pid = await _one_connection(pg_dsn)
+    await pool.batch_execute(sql.format(f="_pooled"))
+    assert await pool.query("SELECT pg_backend_pid()", []) == [pid]
+    assert await pool.query(_HELD, []) == [0]
+    assert await pool.query("SELECT current_setting('standard_conforming_strings')", []) == ["on"]
+    with psycopg.connect(pg_dsn, autocommit=True) as other:
+        taken = other.execute("SELECT bool_and(pg_try_advisory_lock(k)) FROM generate_series(81, 86) AS k").fetchone()
+        assert taken == (True,)
+
+# What the reset leaves, as the README lists it: a sequence's last value drawn, and the random
+# sequence a seed began. A fresh connection raises for lastval() and draws another sequence.
+@pytest.mark.asyncio
+async def test_the_traces_the_readme_lists_stay(pg_dsn):
+    pool, *_ = await _one_connection(pg_dsn)
+    await pool.batch_execute("CREATE TABLE counted (n serial, a int)")
+    await pool.execute("INSERT INTO counted (a) VALUES (1)", [])
+    assert await pool.query("SELECT lastval()", []) == [1]
+    assert await pool.query("SELECT currval('counted_n_seq')", []) == [1]
+    await pool.query("SELECT setseed(0.5)::text", [])
+    first = await pool.query("SELECT random()", [])
+    await pool.query("SELECT setseed(0.5)::text", [])
+    assert await pool.query("SELECT random()", []) == first
+    with psycopg.connect(pg_dsn, autocommit=True) as fresh:
+        with pytest.raises(psycopg.errors.ObjectNotInPrerequisiteState):
+            fresh.execute("SELECT lastval()")

@@ -27,6 +27,7 @@ public:
     // Each table as (module, table), in the order met, repeats included.
     std::vector<FanoutKey> tables;
     std::vector<CalledFunction> calls;
+    const ViewImplementors* views = nullptr;  // none: no view is expanded
 
     void push(std::string_view module, std::string_view table) { tables.emplace_back(module, table); }
 
@@ -52,7 +53,18 @@ public:
         }
     }
 
-    void push_source_tags(const IrSource& source) { push_origin_tags(source.from); }
+    // A source read through other tables adds theirs: the writer reads an abstract type or a type
+    // with subtypes as the union of its implementors' tables (`poly`), and the view of an
+    // abstract type unions them; no write to them fires on the source's own name.
+    void push_source_tags(const IrSource& source) {
+        push_origin_tags(source.from);
+        if (source.poly) implementors(source.poly->implementors);
+        if (views == nullptr || !*views) return;
+        const auto* table = source.table();
+        const auto* type = source.row_kind.objects();
+        if (table == nullptr || type == nullptr) return;
+        if (const auto* viewed = (*views)(*table, *type)) implementors(*viewed);
+    }
 
     void tag_for_implementor(const IrPolyImplementor& imp) { push(imp.table.module, imp.table.name); }
 
@@ -480,8 +492,9 @@ void expand_fanouts(Collector& c, const FanoutMap& fanouts) {
 
 std::vector<std::string> collect_tags(const IrOutput& ir) { return walk(ir).tags; }
 
-TagWalk walk(const IrOutput& ir) {
+TagWalk walk(const IrOutput& ir, const ViewImplementors& views) {
     Collector c;
+    c.views = &views;
     c.collect_stmt(ir.stmt);
     c.ctes(ir.ctes);
     for (const auto& global : ir.global_ctes) {

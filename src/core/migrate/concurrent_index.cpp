@@ -59,14 +59,21 @@ std::optional<ConcurrentIndex> concurrent_index(std::string_view statement) {
     if (r.keyword(token, "unique")) token = r.next();
     if (!r.keyword(token, "index") || !r.keyword(r.next(), "concurrently")) return std::nullopt;
     token = r.next();
-    if (r.keyword(token, "if")) {
+    const bool if_not_exists = r.keyword(token, "if");
+    if (if_not_exists) {
         if (!r.keyword(r.next(), "not") || !r.keyword(r.next(), "exists")) return std::nullopt;
         token = r.next();
     }
-    // ON is a reserved word: written bare here, the index has no name of its own.
-    if (r.keyword(token, "on")) return std::nullopt;
-    auto name = r.name(token);
-    if (!name || !r.keyword(r.next(), "on")) return std::nullopt;
+    // ON is a reserved word: written bare here, the index has no name of its own and the server
+    // chooses one (IF NOT EXISTS asks for a name).
+    std::optional<std::string> name;
+    if (r.keyword(token, "on")) {
+        if (if_not_exists) return std::nullopt;
+        name.emplace();
+    } else {
+        name = r.name(token);
+        if (!name || !r.keyword(r.next(), "on")) return std::nullopt;
+    }
     token = r.next();
     if (r.keyword(token, "only")) token = r.next();
     std::vector<std::string> parts;

@@ -10,12 +10,12 @@
 
 namespace zorva::migrate {
 
-// Reads CREATE [UNIQUE] INDEX CONCURRENTLY [IF NOT EXISTS] name ON [ONLY] [schema.]table, key
+// Reads CREATE [UNIQUE] INDEX CONCURRENTLY [[IF NOT EXISTS] name] ON [ONLY] [schema.]table, key
 // words in any ASCII case, after any leading white space and comments (line and nested block
 // comments, which may also stand between the words). The name and the table parts are plain
-// names (folded to lower case, as PostgreSQL does) or quoted ones (doubled quotes inside).
-// None for any other statement: one without an index name, whose name is left to PostgreSQL,
-// or whose words are not in that order.
+// names (folded to lower case, as PostgreSQL does) or quoted ones (doubled quotes inside); a
+// statement without a name, which leaves the name to PostgreSQL, gives an empty one. None for
+// any other statement: one whose words are not in that order.
 std::optional<ConcurrentIndex> concurrent_index(std::string_view statement);
 
 }  // namespace zorva::migrate

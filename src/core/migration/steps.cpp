@@ -71,11 +71,12 @@ std::vector<std::string> split_statements(std::string_view sql, sql::LexOptions 
         if (!stmt.empty()) out.emplace_back(stmt);
     };
     sql::SqlLexer lexer(sql, options);
+    sql::StatementEnds ends;
     while (const auto t = lexer.next()) {
         // A literal, name or dollar-quoted body that never closes holds the rest of the text:
         // cut there, a function's body would run as fragments.
         if (t->unterminated) break;
-        if (sql::is_symbol(sql, *t, ";")) {
+        if (ends.ends(sql, *t)) {
             emit(t->begin);
             start = t->end;
         }

@@ -30,7 +30,8 @@ std::vector<Step> parse_steps(std::string_view body);
 // Cuts SQL text at the semicolons the server reads as ending a statement:
 // never inside a literal (E'it\'s; fine' included), a quoted name, a
 // dollar-quoted body or a comment, each read as a session with `options` reads
-// it. Statements are trimmed of white space and lose their semicolon; empty
+// it, nor inside parentheses or a routine's BEGIN ATOMIC … END body, as psql
+// cuts them (sql::StatementEnds). Statements are trimmed of white space and lose their semicolon; empty
 // ones are dropped. A literal, name or dollar-quoted body that never closes
 // makes the rest of the text, from its statement's start, the last statement.
 std::vector<std::string> split_statements(std::string_view sql, sql::LexOptions options = {});

@@ -44,7 +44,7 @@ error::VexlSyntaxError Parser::err(std::string message) const {
     return fail(msg);
 }
 
-[[gnu::noinline, gnu::cold]] bool Parser::too_deep() { return fail("query is nested too deeply"); }
+[[gnu::noinline, gnu::cold]] bool Parser::too_deep() { return fail(kNestedTooDeeply); }
 
 bool Parser::eat_ident(std::string& out) {
     Token& t = tokens_[pos_].token;

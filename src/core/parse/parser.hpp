@@ -41,6 +41,12 @@ namespace zorva::parse {
 // nested parentheses or 145 nested statements.
 inline constexpr std::size_t kMaxNesting = 600;
 
+// The refusal past kMaxNesting, in what a user nests rather than in levels alone.
+inline constexpr std::string_view kNestedTooDeeply =
+    "query is nested too deeply: about 48 parentheses, calls, arrays or tuples nest in one another, fewer "
+    "sub-selects or shapes (the parser counts 600 levels, about 12 for each parenthesis)";
+static_assert(kMaxNesting == 600, "kNestedTooDeeply gives the limit and what it lets nest");
+
 class Parser {
 public:
     explicit Parser(TokenList tokens) noexcept : tokens_(std::move(tokens)) {}

@@ -4,7 +4,9 @@
 #include <set>
 #include <utility>
 
+#include "common/sql_quote.hpp"
 #include "core/ir/compiler/compile.hpp"
+#include "core/ir/compiler/schema_index.hpp"
 #include "core/ir/ir.hpp"
 #include "core/ir/tags.hpp"
 #include "core/query/write_test.hpp"
@@ -35,10 +37,25 @@ void append_definition(const schema::FunctionDescriptor& fn, std::string_view bo
     out += '\x1e';
 }
 
+// The implementors a view of an abstract type unions, looked up by the type a row source holds.
+ir::tags::ViewImplementors view_implementors(const schema::SchemaDescriptor& schema) {
+    const auto& index = compiler::schema_index(schema);
+    return [&schema, &index](const ir::IrTable& table,
+                             std::string_view type) -> const std::vector<ir::IrPolyImplementor>* {
+        const auto at = index.find_qualified(type);
+        if (!at) return nullptr;
+        const auto& t = schema.types[*at];
+        if (!t.abstract_ || !t.materialized || t.table != table.name) return nullptr;
+        if (sql::pg_schema(t.module) != sql::pg_schema(table.module)) return nullptr;
+        return &index.implementors_of(type);
+    };
+}
+
 }  // namespace
 
 StatementTags statement_tags(const ir::IrOutput& ir, const schema::SchemaDescriptor& schema) {
-    auto first = ir::tags::walk(ir);
+    const auto views = view_implementors(schema);
+    auto first = ir::tags::walk(ir, views);
     if (first.called.empty()) return {.tags = std::move(first.tags)};
 
     std::set<std::string, std::less<>> tags(first.tags.begin(), first.tags.end());
@@ -58,7 +75,7 @@ StatementTags statement_tags(const ir::IrOutput& ir, const schema::SchemaDescrip
             if (!body) continue;
             body_mutates = body_mutates || mutates(*body);
             append_definition(fn, sql::emit_fn_body(*body), definitions);
-            auto inner = ir::tags::walk(*body);
+            auto inner = ir::tags::walk(*body, views);
             tags.insert(inner.tags.begin(), inner.tags.end());
             for (auto& next : inner.called) pending.push_back(std::move(next));
         }

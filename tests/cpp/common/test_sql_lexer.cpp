@@ -26,6 +26,7 @@ using pgcon::kNamedStatements;
 using pgcon::kSessionSettings;
 using pgcon::kTemporaryObjects;
 using pgcon::SessionChanges;
+constexpr SessionChanges kEverything = kSessionSettings | kTemporaryObjects | kNamedStatements;
 
 // A token as a test writes it: its kind and what it stands for (a quoted name's, a literal's or a
 // dollar quote's decoded text; the text as written for the others), or "<refused>".
@@ -142,12 +143,13 @@ std::vector<Form> corpus() {
          {"DO $$BEGIN EXECUTE 'SELECT pg_adv' -- the rest\n  'isory_lock(22)'; END$$"}},
         {"EXECUTE 'SELECT pg_adv'\r'isory_lock(22)'", {W("EXECUTE"), S("SELECT pg_advisory_lock(22)")}, kSessionSettings,
          {"EXECUTE 'SELECT pg_adv'\r'isory_lock(22)'"}},
-        {"EXECUTE 'SELECT pg_adv' 'isory_lock(22)'", {W("EXECUTE"), S("SELECT pg_adv"), S("isory_lock(22)")}, 0,
-         {"EXECUTE 'SELECT pg_adv' 'isory_lock(22)'"}},
-        // SQL built while it runs is what no reading of the text can see.
+        // Two literals are no one literal (the server refuses the pair): EXECUTE resets everything.
+        {"EXECUTE 'SELECT pg_adv' 'isory_lock(22)'", {W("EXECUTE"), S("SELECT pg_adv"), S("isory_lock(22)")},
+         kEverything, {"EXECUTE 'SELECT pg_adv' 'isory_lock(22)'"}},
+        // SQL built while it runs, which no reading of the text can see, resets everything.
         {"DO $$BEGIN EXECUTE 'SELECT pg_advisory' || '_lock(23)'; END$$",
          {W("DO"), D("BEGIN EXECUTE 'SELECT pg_advisory' || '_lock(23)'; END")},
-         0,
+         kEverything,
          {"DO $$BEGIN EXECUTE 'SELECT pg_advisory' || '_lock(23)'; END$$"}},
         // With standard_conforming_strings off a plain literal reads backslash escapes; on, the
         // same text is a literal, a comment and a literal that never closes.

@@ -146,7 +146,30 @@ TEST(CompilerNesting, TooDeepIsAUserError) {
     const auto out = zorva::testing::compile(nesting_fixture(), f.text(zorva::compiler::kMaxCompileNesting + 5));
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error().kind(), zorva::error::VexlError::Kind::Type);
-    EXPECT_EQ(out.error().message(), "query is nested too deeply");
+    EXPECT_EQ(out.error().message(), zorva::compiler::kNestedTooDeeply);
+}
+
+// The refusal tells a user how deep the forms they write nest, each as deep as it says.
+TEST(CompilerNesting, TheRefusalSaysHowDeepTheFormsNest) {
+    const auto deepest_compiled = [](const Form& f) {
+        std::size_t n = 0;
+        while (zorva::testing::compile(nesting_fixture(), f.text(n + 1))) ++n;
+        const auto refused = zorva::testing::compile(nesting_fixture(), f.text(n + 1));
+        EXPECT_EQ(refused.error().message(), zorva::compiler::kNestedTooDeeply) << f.name;
+        return n;
+    };
+    const std::string_view said = zorva::compiler::kNestedTooDeeply;
+    for (const Form& f : {forms()[1], forms()[4], forms()[5], forms()[11], forms()[12]}) {
+        const std::size_t n = deepest_compiled(f);
+        EXPECT_TRUE(n >= 58 && n <= 62) << f.name << " " << n;
+    }
+    EXPECT_NE(said.find("about 60 expressions or shapes"), std::string_view::npos);
+    const Form sub_selects{"sub-selects", "select User filter ", "exists (select User filter ", "true", ")"};
+    const std::size_t n = deepest_compiled(sub_selects);
+    EXPECT_TRUE(n >= 28 && n <= 32) << n;
+    EXPECT_NE(said.find("about 30 sub-selects"), std::string_view::npos);
+    EXPECT_EQ(deepest_compiled(forms()[17]), 7u);
+    EXPECT_NE(said.find("7 aggregates over relative sub-selects"), std::string_view::npos);
 }
 
 TEST(CompilerNesting, StackUse) {

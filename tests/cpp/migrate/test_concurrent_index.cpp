@@ -32,9 +32,12 @@ TEST(ConcurrentIndex, ReadsTheIndexAndItsTableAsTheRunnerNeedsThem) {
         {"CREATE\fINDEX\v CONCURRENTLY\ti1\r\nON t (c)", {{"i1", "\"t\""}}},
         {"-- build it\nCREATE INDEX CONCURRENTLY i1 ON t (c)", {{"i1", "\"t\""}}},
         {"/* a /* nested */ one */ CREATE /* x */ INDEX CONCURRENTLY i1 ON s . t (c)", {{"i1", "\"s\".\"t\""}}},
-        // Statements that are not read: no name of its own, or not the statement at all.
-        {"CREATE INDEX CONCURRENTLY ON t (c)", std::nullopt},
+        // No name of its own: the server chooses one, by the table and the columns.
+        {"CREATE INDEX CONCURRENTLY ON t ((c + 1))", {{"", "\"t\""}}},
+        {"create unique index concurrently on only S.\"T\" (c)", {{"", "\"s\".\"T\""}}},
+        // Statements that are not read: not the statement at all, or one the server refuses.
         {"CREATE INDEX CONCURRENTLY IF NOT EXISTS ON t (c)", std::nullopt},
+        {"CREATE INDEX CONCURRENTLY ON (c)", std::nullopt},
         {"CREATE INDEX CONCURRENTLY \"\" ON t (c)", std::nullopt},
         {"CREATE INDEX CONCURRENTLY i1(c)", std::nullopt},
         {"CREATE INDEX CONCURRENTLY s.i1 ON s.t (c)", std::nullopt},

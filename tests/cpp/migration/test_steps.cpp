@@ -98,6 +98,33 @@ TEST(MigrationSteps, SplitStatements) {
          {"SELECT 1", "CREATE FUNCTION f() AS $body$ SELECT 1; SELECT 2;"}},
         // Multi-byte text passes through untouched.
         {"SELECT '\u65e5;\u672c'; SELECT \"\u00e9\"", {"SELECT '\u65e5;\u672c'", "SELECT \"\u00e9\""}},
+        // A routine's BEGIN ATOMIC body and a rule's parenthesised actions hold semicolons of their
+        // own, as psql reads them.
+        {"CREATE FUNCTION f() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; END; SELECT 2",
+         {"CREATE FUNCTION f() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; END", "SELECT 2"}},
+        {"create or replace procedure p() language sql begin atomic insert into t values (1); "
+         "insert into t values (2); end;\ncall p()",
+         {"create or replace procedure p() language sql begin atomic insert into t values (1); "
+          "insert into t values (2); end",
+          "call p()"}},
+        {"CREATE /* a */ OR -- b\n REPLACE FUNCTION f(x int) RETURNS int LANGUAGE sql BEGIN ATOMIC "
+         "SELECT CASE WHEN x > 0 THEN 1 ELSE 0 END; SELECT (CASE x WHEN 1 THEN 2 END); END; X",
+         {"CREATE /* a */ OR -- b\n REPLACE FUNCTION f(x int) RETURNS int LANGUAGE sql BEGIN ATOMIC "
+          "SELECT CASE WHEN x > 0 THEN 1 ELSE 0 END; SELECT (CASE x WHEN 1 THEN 2 END); END",
+          "X"}},
+        {"CREATE RULE r AS ON INSERT TO t DO ALSO (INSERT INTO a VALUES (1); INSERT INTO b VALUES (2)); X",
+         {"CREATE RULE r AS ON INSERT TO t DO ALSO (INSERT INTO a VALUES (1); INSERT INTO b VALUES (2))", "X"}},
+        {"CREATE FUNCTION f() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; SELECT 2",
+         {"CREATE FUNCTION f() RETURNS int LANGUAGE sql BEGIN ATOMIC SELECT 1; SELECT 2"}},
+        // BEGIN, CASE and END elsewhere end nothing and open nothing; nor does a stray parenthesis.
+        {"BEGIN; SELECT CASE WHEN true THEN 1 END; END; X", {"BEGIN", "SELECT CASE WHEN true THEN 1 END", "END", "X"}},
+        {"CREATE TABLE t (c int); BEGIN; X", {"CREATE TABLE t (c int)", "BEGIN", "X"}},
+        {"CREATE FUNCTION f() RETURNS int AS $$ BEGIN RETURN 1; END $$ LANGUAGE plpgsql; X",
+         {"CREATE FUNCTION f() RETURNS int AS $$ BEGIN RETURN 1; END $$ LANGUAGE plpgsql", "X"}},
+        {"CREATE FUNCTION f(begin int DEFAULT (SELECT 1)) RETURNS int LANGUAGE sql RETURN 1; X",
+         {"CREATE FUNCTION f(begin int DEFAULT (SELECT 1)) RETURNS int LANGUAGE sql RETURN 1", "X"}},
+        {"\"create\" function begin; X", {"\"create\" function begin", "X"}},
+        {"SELECT 1); SELECT (2); X", {"SELECT 1)", "SELECT (2)", "X"}},
     };
     for (const auto& c : cases) EXPECT_EQ(split_statements(c.sql), c.statements) << c.sql;
 }
@@ -107,7 +134,10 @@ TEST(MigrationSteps, SplitStatementsAsTheApplyingSessionReadsLiterals) {
     const std::string sql = "INSERT INTO t VALUES ('it\\'s; fine'); SELECT 2";
     EXPECT_EQ(split_statements(sql, {.standard_conforming_strings = false}),
               (Strings{"INSERT INTO t VALUES ('it\\'s; fine')", "SELECT 2"}));
-    EXPECT_EQ(split_statements(sql), (Strings{"INSERT INTO t VALUES ('it\\'s", "fine'); SELECT 2"}));
+    // With them on the literal ends at the backslash, the semicolon after it stands inside the
+    // parentheses, and the quote after "fine" opens a literal that never closes.
+    EXPECT_EQ(split_statements(sql), (Strings{sql}));
+    EXPECT_EQ(split_statements("SELECT 'it\\'s; fine'; SELECT 2"), (Strings{"SELECT 'it\\'s", "fine'; SELECT 2"}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The nesting limit: deep input of every recursive form ends in "query is nested
-// too deeply" instead of a stack overflow, operator chains of hundreds of terms
+// too deeply: …" instead of a stack overflow, operator chains of hundreds of terms
 // still parse, chains of `or` and `and` of any length are no nesting, and at the
 // limit parsing and walking the tree fit easily in a 1 MiB thread stack. Run
 // from a sanitizer build, NestingLimit.StackUse prints the stack figures the
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/parse/ast_debug.hpp"
@@ -21,7 +22,7 @@ namespace {
 using namespace zorva::parse;
 
 using zorva::testing::stack_used;
-const char* const kTooDeep = "query is nested too deeply";
+const std::string_view kTooDeep = kNestedTooDeeply;
 
 enum class Via { Expr, Stmt };
 
@@ -130,6 +131,24 @@ TEST(NestingLimit, DeepInputFailsCleanlyOnASmallStack) {
             EXPECT_LE(error->col, text.size()) << f.name;
         }
     }
+}
+
+// The refusal tells a user how deep the forms they write nest: as many parentheses, calls,
+// arrays and tuples as it says, and fewer sub-selects and shapes.
+TEST(NestingLimit, TheRefusalSaysHowDeepTheFormsNest) {
+    const std::vector<Form> said = {
+        {"parentheses", Via::Stmt, "(", "1", ")", "select "},
+        {"calls", Via::Stmt, "f(", "1", ")", "select "},
+        {"arrays", Via::Stmt, "[", "1", "]", "select "},
+        {"tuples", Via::Stmt, "(1, ", "1", ")", "select "},
+    };
+    for (const Form& f : said) EXPECT_EQ(deepest_accepted(f), 48u) << f.name;
+    const std::vector<Form> fewer = {
+        {"sub-selects", Via::Stmt, "(select ", "1", ")", "select "},
+        {"shapes", Via::Stmt, "{ a := (select A ", "{ b }", ") }", "select A "},
+    };
+    for (const Form& f : fewer) EXPECT_LT(deepest_accepted(f), 48u) << f.name;
+    EXPECT_NE(kTooDeep.find("about 48 parentheses"), std::string_view::npos);
 }
 
 TEST(NestingLimit, ErrorIsAtTheTokenWhereTheLimitIsCrossed) {

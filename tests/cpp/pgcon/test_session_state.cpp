@@ -201,16 +201,21 @@ TEST(SessionState, LiteralsReadUnderASettingTheTextChanges) {
     for (const auto& [sql, standard_strings, changes] : {
              Case{off_shows_it, true, 0},
              Case{on_shows_it, false, 0},
-             Case{"SET standard_conforming_strings = off; " + off_shows_it, true, kSessionSettings | kTemporaryObjects},
+             // A text naming the setting, or setting one named as it runs, resets everything.
+             Case{"SET standard_conforming_strings = off; " + off_shows_it, true, kEverything},
              Case{"BEGIN; SET LOCAL standard_conforming_strings = off; " + off_shows_it + "; COMMIT", true,
-                  kTemporaryObjects},
+                  kEverything},
              Case{"BEGIN; SET LOCAL \"standard_conforming_strings\" TO off; " + off_shows_it + "; COMMIT", true,
-                  kTemporaryObjects},
+                  kEverything},
              Case{"SELECT set_config('standard_conforming_strings', 'off', true); " + off_shows_it,
-                  true, kSessionSettings | kTemporaryObjects},
+                  true, kEverything},
              Case{"DO $x$BEGIN SET LOCAL standard_conforming_strings = off; EXECUTE $y$" + off_shows_it + "$y$; END$x$",
-                  true, kTemporaryObjects},
+                  true, kEverything},
              Case{"SELECT set_config('standard_' || 'conforming_strings', 'off', true); " + off_shows_it, true,
+                  kEverything},
+             Case{"SELECT set_config($1, 'off', true); " + off_shows_it, true, kEverything},
+             // A literal name of another setting: read both ways after it.
+             Case{"SELECT set_config('work_mem', '1MB', true); " + off_shows_it, true,
                   kSessionSettings | kTemporaryObjects},
              // A setting made locally by an earlier call goes back when its transaction ends.
              Case{"COMMIT; " + on_shows_it, false, kTemporaryObjects},
@@ -220,9 +225,66 @@ TEST(SessionState, LiteralsReadUnderASettingTheTextChanges) {
              // END closing a block of a body changes no setting.
              Case{"DO $$BEGIN NULL; END$$; " + on_shows_it, false, 0},
              // Nothing in the text with a backslash: one reading.
-             Case{"SET LOCAL standard_conforming_strings = off; DO $$BEGIN PERFORM 'a /*'; END$$", true, 0},
+             Case{"RESET ALL; DO $$BEGIN PERFORM 'a /*'; END$$", false, 0},
          }) {
         EXPECT_EQ(session_changes(sql, standard_strings), changes) << sql;
+    }
+}
+
+// The setting's name anywhere in a text resets everything: a body the text holds may run after the
+// text changed the setting, though it comes before the change (a loop's next turn, a function's
+// SET clause, a function called later), and no reading in order knows the value it runs under.
+TEST(SessionState, ATextNamingTheStringsSettingResetsEverything) {
+    // Under standard strings the lock is in a comment; without, it is taken.
+    const std::string body = "SELECT 'a\\' AS x -- ', pg_advisory_lock(80) AS y";
+    const std::string quoted = "SELECT ''a\\'' AS x -- '', pg_advisory_lock(80) AS y";
+    for (const std::string& sql : {
+             "DO $$BEGIN FOR i IN 1..2 LOOP EXECUTE '" + quoted +
+                 "'; SET LOCAL standard_conforming_strings = off; END LOOP; END$$",
+             "CREATE FUNCTION f() RETURNS void LANGUAGE sql AS $b$" + body +
+                 "$b$ SET standard_conforming_strings = off; SELECT f()",
+             "CREATE FUNCTION f() RETURNS void LANGUAGE sql AS $b$" + body +
+                 "$b$; BEGIN; SET LOCAL standard_conforming_strings = off; SELECT f(); COMMIT",
+             "CREATE FUNCTION f() RETURNS void LANGUAGE sql AS $b$" + body +
+                 "$b$; ALTER FUNCTION f() SET standard_conforming_strings = off; SELECT f()",
+             std::string("SELECT 1 /* Standard_Conforming_Strings */"),
+             std::string("SELECT current_setting(U&'standard\\005fconforming_strings')"),
+             std::string("SELECT current_setting(E'standard\\137conforming_strings')"),
+             std::string("SHOW U&\"STANDARD\\005FCONFORMING_STRINGS\""),
+             std::string("DO $$BEGIN EXECUTE E'SET LOCAL standard\\x5fconforming_strings = off'; END$$"),
+         }) {
+        EXPECT_EQ(session_changes(sql), kEverything) << sql;
+        EXPECT_EQ(session_changes(sql, false), kEverything) << sql;
+    }
+    // The body alone, read under standard strings as it arrives, takes no lock.
+    EXPECT_EQ(session_changes("CREATE FUNCTION f() RETURNS void LANGUAGE sql AS $b$" + body + "$b$"), 0);
+}
+
+// PL/pgSQL's EXECUTE of anything but one literal runs a text built as it runs.
+TEST(SessionState, AnExecuteOfATextBuiltAsItRunsResetsEverything) {
+    struct Case {
+        const char* sql;
+        zorva::pgcon::SessionChanges changes;
+    };
+    for (const auto& [sql, changes] : {
+             Case{"DO $$BEGIN EXECUTE 'SELECT pg_advisory' || '_lock(1)'; END$$", kEverything},
+             Case{"DO $$BEGIN EXECUTE $q$SELECT 1$q$ || ''; END$$", kEverything},
+             Case{"DO $$BEGIN EXECUTE ('SELECT pg_advisory' || '_lock(1)'); END$$", kEverything},
+             Case{"DO $$BEGIN EXECUTE 'SELECT 1'::text; END$$", kEverything},
+             Case{"DO $$DECLARE t text := 'SELECT 1'; BEGIN EXECUTE t; END$$", kEverything},
+             Case{"CREATE FUNCTION f(text) RETURNS void LANGUAGE plpgsql AS $b$BEGIN EXECUTE $1; END$b$", kEverything},
+             Case{"DO $$BEGIN RETURN QUERY EXECUTE 'SELECT ' || 1; END$$", kEverything},
+             // One literal, its results and parameters aside: its text is here, and is read.
+             Case{"DO $$BEGIN EXECUTE 'SELECT 1'; END$$", 0},
+             Case{"DO $$BEGIN EXECUTE 'SELECT 1' INTO STRICT r; END$$", 0},
+             Case{"DO $$BEGIN EXECUTE 'SELECT $1' USING 2; END$$", 0},
+             Case{"DO $$BEGIN EXECUTE E'SELECT pg_advisory_lock($1)' USING 2; END$$", kSessionSettings},
+             Case{"DO $$BEGIN EXECUTE $q$SELECT 1$q$; END$$", 0},
+             Case{"DO $$BEGIN EXECUTE 'SELECT '\n'1'; END$$", 0},  // continued over a line break: one literal
+             Case{"GRANT EXECUTE ON FUNCTION f() TO PUBLIC", 0},
+             Case{"CREATE TRIGGER t AFTER INSERT ON x EXECUTE FUNCTION f()", 0},
+         }) {
+        EXPECT_EQ(session_changes(sql), changes) << sql;
     }
 }
 

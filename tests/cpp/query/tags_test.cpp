@@ -70,6 +70,48 @@ TEST(Tags, FanOutExpandsListedTypesAndTheImplementorsTheyList) {
     EXPECT_EQ(tags_with_fanouts("F"), (Tags{"public.F"}));
 }
 
+// No write fires on a view or on the union the writer reads in place of a type's own table:
+// a read through either is filed under the tables of the types its rows come from.
+TEST(Tags, ARowSourceReadThroughOtherTablesAddsTheirTags) {
+    IrSource event = source("tix::Event", "Event", "t1");
+    event.poly = IrPolyFanout{{implementor("tix::Concert", "Concert", "tix"), implementor("sport::Match", "Match", "sport")},
+                              {"title"}};
+    EXPECT_EQ(tags_of(select(source("tix::Ticket", "Ticket", "t0"), {single_link("event", "event_id", select(event, {}))})),
+              (Tags{"sport.Match", "tix.Concert", "tix.Event", "tix.Ticket"}));
+
+    // The view of an abstract type, where the statement names it alone: the schema knows what it unions.
+    const std::vector<IrPolyImplementor> viewed{implementor("tix::Concert", "Concert", "tix")};
+    const tags::ViewImplementors views = [&](const IrTable& table, std::string_view type) {
+        return table == IrTable{"tix", "Event"} && type == "tix::Event" ? &viewed : nullptr;
+    };
+    const IrOutput read = output(select(source("tix::Ticket", "Ticket", "t0"), {},
+                                        eq(subquery(select(source("tix::Event", "Event", "t1"), {})), str("x"))));
+    EXPECT_EQ(tags::walk(read, views).tags, (Tags{"tix.Concert", "tix.Event", "tix.Ticket"}));
+    EXPECT_EQ(tags::walk(read).tags, (Tags{"tix.Event", "tix.Ticket"}));
+    // Another table of objects of the type is no read of the view.
+    const IrOutput other = output(select(source(RowKind::objects_of("tix::Event"), IrTable{"tix", "Other"}, "t0"), {}));
+    EXPECT_EQ(tags::walk(other, views).tags, (Tags{"tix.Other"}));
+}
+
+// Every read through a link, a backlink or a multi-link to an interface with a view.
+TEST(Tags, ReadsThroughALinkToAnInterfaceWithAViewNameItsImplementors) {
+    const char* texts[] = {
+        "select Tag { things := .<tags[is Thing] { title } }",
+        "select Tag filter .<tags[is Thing].title = 'x'",
+        "select Tag { n := count(.<tags) }",
+        "select Thing.tags { name }",
+    };
+    const auto schema = testing::golden_schema("interface_links_view");
+    for (const char* text : texts) {
+        auto stmt = parse::parse(text);
+        ASSERT_TRUE(stmt) << text;
+        auto compiled = query::compile_ast(*stmt, schema, false);
+        ASSERT_TRUE(compiled) << text << ": " << compiled.error().message();
+        EXPECT_EQ(compiled->tags, (Tags{"public.A", "public.A.tags", "public.Tag", "public.Thing", "shop.X", "shop.X.tags"}))
+            << text;
+    }
+}
+
 TEST(Tags, WritesAddJunctionsOfTheirLinkMutations) {
     auto ins = insert(user(), {{"name", str("x")}});
     ins.multi_link_appends.push_back({"User.friends", "default", "source", "target", cte_values("c"), false});

@@ -6,6 +6,8 @@
 // that nests further than the limit fails as a user error instead of running
 // out of stack.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/error/vexl_error.hpp"
 #include "core/ir/compiler/failure.hpp"
@@ -28,10 +30,18 @@ inline constexpr std::uint32_t kMaxCompileNesting = 64;
 // as much again around it (expr/aggregate.cpp adds the same weight).
 inline constexpr std::uint32_t kPathSelectLevels = 3;
 
+// The refusal past kMaxCompileNesting, in what a user nests rather than in levels
+// alone (CompilerNesting.TooDeepIsAUserError holds it to the figures).
+inline constexpr std::string_view kNestedTooDeeply =
+    "query is nested too deeply: about 60 expressions or shapes nest in one another, about 30 sub-selects, and 7 "
+    "aggregates over relative sub-selects (the compiler counts 64 levels: 1 for each statement, shape or "
+    "expression, 3 more for a sub-select over a relative path, 3 more again for an aggregate over one)";
+static_assert(kMaxCompileNesting == 64 && kPathSelectLevels == 3, "kNestedTooDeeply gives the limit and weights");
+
 // Out of line: the guard sits in the frame of every level it bounds, which
 // must not grow by the error it almost never builds.
 [[noreturn, gnu::cold, gnu::noinline]] inline void fail_nested_too_deeply() {
-    fail(error::VexlError::type("query is nested too deeply"));
+    fail(error::VexlError::type(std::string(kNestedTooDeeply)));
 }
 
 class [[nodiscard]] NestingGuard {
