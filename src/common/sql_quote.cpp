@@ -19,7 +19,20 @@ std::string wrap_doubling(std::string_view text, char quote) {
 
 std::string qi(std::string_view ident) { return wrap_doubling(ident, '"'); }
 
-std::string sql_str(std::string_view text) { return wrap_doubling(text, '\''); }
+std::string sql_str(std::string_view text) {
+    // A plain literal reads a backslash as an escape on a session whose standard_conforming_strings
+    // is off; the escape form reads the same on every session.
+    if (text.find('\\') == std::string_view::npos) return wrap_doubling(text, '\'');
+    std::string out;
+    out.reserve(text.size() + 4);
+    out += "E'";
+    for (char c : text) {
+        if (c == '\'' || c == '\\') out += c;
+        out += c;
+    }
+    out += '\'';
+    return out;
+}
 
 std::string pg_schema(std::string_view module) { return qi(module == "default" ? "public" : module); }
 

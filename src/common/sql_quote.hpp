@@ -13,7 +13,9 @@ namespace zorva::sql {
 // An identifier in double quotes, embedded double quotes doubled.
 std::string qi(std::string_view ident);
 
-// A string literal in single quotes, embedded single quotes doubled; nothing else is escaped.
+// A string literal that the server reads as `text` whatever the session's
+// standard_conforming_strings: in single quotes with embedded single quotes doubled, and, when the
+// text holds a backslash, as E'…' with each backslash doubled too. Nothing else is escaped.
 std::string sql_str(std::string_view text);
 
 // The PostgreSQL schema of a module: "public" for exactly `default`, else the module itself,

@@ -138,11 +138,11 @@ asio::awaitable<std::expected<live_state::CatalogueRows, Error>> read_catalogue(
     // the export's names, which leave out public alone. A role or database
     // whose search path holds a module's schema would otherwise read as other
     // types every time, and every diff would convert those columns again. One
-    // transaction also reads every table as of one moment.
+    // transaction also reads every table as of one moment, and keeps the settings local to it.
     auto tx = co_await calls::begin(pool);
     if (!tx) co_return std::unexpected(std::move(tx.error()));
     std::expected<live_state::CatalogueRows, Error> out;
-    if (auto set = co_await calls::execute(*tx, std::string(kCatalogueSearchPathSql), calls::Params()); !set) {
+    if (auto set = co_await calls::execute(*tx, std::string(kCatalogueSettingsSql), calls::Params()); !set) {
         out = std::unexpected(std::move(set.error()));
     } else {
         out = co_await read_all(*tx);

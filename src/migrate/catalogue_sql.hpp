@@ -108,8 +108,11 @@ inline constexpr std::string_view kSequencesSql = R"sql(
 )sql";
 
 // Set first, in the transaction the queries run in: the names the catalogue prints then leave
-// out public and pg_catalog alone, as the export's do, whatever the role's search path.
-inline constexpr std::string_view kCatalogueSearchPathSql = R"sql(SELECT set_config('search_path', 'public', true))sql";
+// out public and pg_catalog alone, as the export's do, whatever the role's search path; and the
+// literals it prints (defaults, checks, predicates) are plain ones whose backslashes stand for
+// themselves, as the diff reads them, whatever the session's standard_conforming_strings.
+inline constexpr std::string_view kCatalogueSettingsSql =
+    R"sql(SELECT set_config('search_path', 'public', true), set_config('standard_conforming_strings', 'on', true))sql";
 
 // 8. Columns of one table in attribute order; $1 schema, $2 table. Row: (name, type,
 //    nullable, generated, default or NULL).

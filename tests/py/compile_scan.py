@@ -119,6 +119,7 @@ LATER_STREAMS = [
     ("walk aggregates", "walk_aggregate_check", 10),
     ("row calls", "row_call_check", 10),
     ("typed values", "typed_check", 10),
+    ("choices", "choice_check", 10),
     ("loop links", "loop_link_check", 10),
 ]
 

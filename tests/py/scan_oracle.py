@@ -2786,6 +2786,246 @@ class ContentOracle:
             text, passes = f"{first} = {k} or {second} > {k}", k in values or any(v > k for v in values2)
         return Check(f"select 1 filter {text}", [1] if passes else [], family="row_calls")
 
+    # --- quantifiers over the choice an object makes; `?=` of two walks --------------------
+    # Walks of every shape that reach several values: a multi-link (one through a junction
+    # type too), a backlink, a link or a backlink before either, two in a row.
+    CHOICE_WALKS = (r"multi", r"back", r"link\.multi", r"link\.back", r"multi\.multi", r"back\.multi",
+                    r"multi\.back", r"back\.back", r"back\.link", r"multi\.link")
+    # Conditions of exactly one value for an object of each type: (text, its answer).
+    CHOICE_CONDITIONS = {
+        "User": [(".active", lambda w, o: o.row["active"]), ("not .active", lambda w, o: not o.row["active"]),
+                 ("exists .best_friend", lambda w, o: bool(w.follow(o, "best_friend"))),
+                 ("(.age ?? 0) > 25", lambda w, o: (o.row.get("age") or 0) > 25),
+                 ("count(.friends) > 1", lambda w, o: len(w.follow(o, "friends")) > 1)],
+        "Post": [(".views > 5", lambda w, o: o.row["views"] > 5), ("exists .rating", lambda w, o: o.row.get("rating") is not None),
+                 (".author.active", lambda w, o: w.follow(o, "author")[0].row["active"])],
+        "Comment": [("exists .parent", lambda w, o: bool(w.follow(o, "parent"))),
+                    (".author.active", lambda w, o: w.follow(o, "author")[0].row["active"])],
+        "Tag": [("exists .color", lambda w, o: o.row.get("color") is not None)],
+    }
+
+    def choice_check(self) -> Check:
+        """`any` and `all` over a conditional whose condition is one value for the object, or
+        over `??`, an operand of which walks several values (every shape of multi-link and
+        backlink): the object chooses, by its condition or by whether the left operand has a
+        value, and only the chosen operand's values are read; the same choices nested in each
+        other, standing as a filter's condition (some value passes), beside `any(…)` of them
+        in one statement, as a shape's value, and as the filter of an update or a delete; and
+        `?=`/`?!=` of two walks standing as a condition: some pair of values, paired as `=`
+        pairs them, is equal, or neither walk reaches a value."""
+        form = self.pick(["quantified", "quantified", "quantified", "condition", "beside", "value", "write",
+                          "optional_pair", "optional_pair"])
+        return getattr(self, "choice_" + form)()
+
+    def choice_subject(self) -> str:
+        return self.pick(["User", "User", "User", "Post", "Comment", "Tag"])
+
+    def chooses_by(self, t: str):
+        """A condition of exactly one value, written or the object's own."""
+        if self.chance(0.2):
+            v = self.chance(0.5)
+            return ("true" if v else "false"), (lambda w, o, v=v: v)
+        return self.pick(self.CHOICE_CONDITIONS[t])
+
+    def choice_walk_values(self, t: str, kinds):
+        """A walk through several values to a property of `kinds`: its text and its values."""
+        p = self.quantified_walk(t, kinds, self.pick(self.CHOICE_WALKS))
+        if p is None:
+            return None
+        steps, prop, text, _ = p
+        return text, lambda w, o: [x.row[prop] for x in walk(w, [o], steps) if x.row.get(prop) is not None]
+
+    # A choice is (its text, its values over (world, object), whether it reads a walk).
+    def choice_operand(self, t: str, depth: int = 0, ops=("=", "!=", "<", ">")):
+        """A set of truth values over the object: a test of each value of a walk, a walk's
+        truth values, a written one, or a choice between two such. (`!=` of a walk standing
+        as a condition is `not` of `=`, no value equal: `ops` leaves it out there.)"""
+        form = self.pick(["test", "test", "test", "bool", "written"] + ["choose", "coalesce"] * (depth < 2))
+        if form in ("test", "bool"):
+            kind = "bool" if form == "bool" else self.pick(["int", "str"])
+            kinds = {"int": ["int", "int32"], "str": ["str"], "bool": ["bool"]}[kind]
+            walked = self.choice_walk_values(t, kinds)
+            if walked is not None:
+                text, values = walked
+                if kind == "bool":
+                    return text, values, True
+                k = self.literal(kind).ev(None)[0]
+                op = self.pick(ops)
+                return f"({text} {op} {lit(k, kind).text})", \
+                    lambda w, o: [compare(op, v, k) for v in values(w, o)], True
+        if form in ("choose", "coalesce"):
+            a, b = self.choice_operand(t, depth + 1, ops), self.choice_operand(t, depth + 1, ops)
+            return self.choice_of(t, form, a, b)
+        v = self.chance(0.5)
+        return ("true" if v else "false"), (lambda w, o, v=v: [v]), False
+
+    def choice_of(self, t: str, form: str, a, b):
+        """`a ?? b`, or `a if c else b` with a condition of one value for the object."""
+        if form == "coalesce":
+            return f"({a[0]} ?? {b[0]})", lambda w, o: a[1](w, o) or b[1](w, o), a[2] or b[2]
+        c, holds = self.chooses_by(t)
+        return f"({a[0]} if {c} else {b[0]})", lambda w, o: a[1](w, o) if holds(w, o) else b[1](w, o), a[2] or b[2]
+
+    def choice_values(self, t: str, depth: int = 0):
+        """A set of numbers over the object: a walk's values, a written one, or a choice
+        between two such."""
+        form = self.pick(["walk", "walk", "written"] + ["choose", "coalesce"] * (depth < 2))
+        if form == "walk":
+            walked = self.choice_walk_values(t, ["int", "int32"])
+            if walked is not None:
+                return walked + (True,)
+        if form in ("choose", "coalesce"):
+            return self.choice_of(t, form, self.choice_values(t, depth + 1), self.choice_values(t, depth + 1))
+        k = self.pick([0, 19, 25, 30, 41])
+        return str(k), (lambda w, o, k=k: [k]), False
+
+    @staticmethod
+    def is_choice(x) -> bool:
+        return x[2] and (" if " in x[0] or " ?? " in x[0])
+
+    def choice_made(self, t: str, standing: bool = False):
+        """A conditional or `??` an operand of which walks several values (a choice), over
+        truth values or compared after the choice: its text and its values."""
+        ops = ("=", "<", ">") if standing else ("=", "!=", "<", ">")
+        while True:
+            if self.chance(0.35):
+                x = self.choice_values(t, 1)
+                if self.is_choice(x):
+                    n = self.pick([10, 20, 30])
+                    op = self.pick(ops)
+                    return f"({x[0]} {op} {n})", lambda w, o, x=x: [compare(op, v, n) for v in x[1](w, o)]
+            x = self.choice_operand(t, 1, ops)
+            if self.is_choice(x):
+                return x[:2]
+
+    def choice_quantified(self) -> Check:
+        t = self.choice_subject()
+        text, values = self.choice_made(t)
+        fn = self.pick(["any", "all"])
+        negated = self.chance(0.3)
+
+        def ev(env):
+            vs = values(env.world, env.subject)
+            return [(any(vs) if fn == "any" else all(vs)) != negated]
+
+        x = X(f"{'not ' if negated else ''}{fn}({text})", "bool", "one", ev, fn)
+        if self.chance(0.5):
+            return self.shape_check(t, [], x, "choice_quantified")
+        return self.shape_check(t, [("q", x)], None, "choice_quantified")
+
+    def choice_condition_check(self, t: str):
+        text, values = self.choice_made(t, standing=True)
+        negated = self.chance(0.3)
+        return (f"not {text}" if negated else text), lambda w, o: any(values(w, o)) != negated
+
+    def choice_condition(self) -> Check:
+        """The choice standing as a filter's condition: some value passes; `not` negates that."""
+        t = self.choice_subject()
+        text, holds = self.choice_condition_check(t)
+        x = X(text, "bool", "one", lambda env: [holds(env.world, env.subject)], "choice")
+        return self.shape_check(t, [], x, "choice_condition")
+
+    def choice_beside(self) -> Check:
+        """The bare condition and `any(…)` of it in one statement answer alike."""
+        t = self.choice_subject()
+        text, values = self.choice_made(t, standing=True)
+        key = KEY[t]
+        objs = [o for o in self.w.all(t) if any(values(self.w, o))]
+        rows = [canonical({key: o.row[key], "a": [True]}) for o in objs]
+        return Check(f"select {t} {{ {key}, a := any({text}) }} filter {text}", rows, shape=True,
+                     family="choice_beside")
+
+    def choice_value(self) -> Check:
+        """A shape's value: the chosen operand's values, counted, tested for one; a choice of
+        tests of walks counted or tested, one answer per value the chosen test reads."""
+        t = self.choice_subject()
+        if self.chance(0.4):
+            text, values = self.choice_made(t, standing=True)
+            form = self.pick(["count", "exists"])
+        else:
+            x = self.choice_values(t, 1)
+            while not self.is_choice(x):
+                x = self.choice_values(t, 1)
+            text, values = x[:2]
+            form = self.pick(["values", "count", "exists", "sum"])
+        ev = {"values": lambda env: values(env.world, env.subject),
+              "count": lambda env: [len(values(env.world, env.subject))],
+              "sum": lambda env: [sum(values(env.world, env.subject))],
+              "exists": lambda env: [bool(values(env.world, env.subject))]}[form]
+        written = {"values": text, "count": f"count({text})", "sum": f"sum({text})", "exists": f"exists {text}"}[form]
+        return self.shape_check(t, [("v", X(written, "int", "many", ev, form))], None, "choice_value")
+
+    WRITTEN_AS_IS = {"User": "name", "Post": "views", "Comment": "body", "Tag": "name"}
+
+    def choice_write(self) -> Check:
+        """An update (or a delete of comments) whose filter quantifies a choice: the objects it
+        touches, and the rows it leaves."""
+        t = self.pick(["User", "Post", "Comment", "Comment", "Tag"])
+        text, values = self.choice_made(t)
+        fn = self.pick(["any", "all"])
+        touched = [o for o in self.w.all(t) if (any if fn == "any" else all)(values(self.w, o))]
+        key = KEY[t]
+        rows = [canonical({key: [o.row[key]]}) for o in touched]
+        if t == "Comment" and self.chance(0.5):
+            # Comments left: those not deleted, read back by their titles.
+            gone = {o.id for o in touched}
+            left = [o.row["title"] for o in self.w.all("Comment") if o.id not in gone]
+            # A comment whose reply stays is kept by the reply's link: the delete fails.
+            kept = any(self.w.follow(o, "parent")[0].id in gone for o in self.w.all("Comment")
+                       if o.id not in gone and self.w.follow(o, "parent"))
+            return Check(f"select (delete Comment filter {fn}({text})) {{ title }}", None if kept else rows,
+                         shape=True, after=[] if kept else [("""SELECT title FROM "public"."Comment\"""", left)],
+                         family="choice_write")
+        p = self.WRITTEN_AS_IS[t]
+        return Check(f"select (update {t} filter {fn}({text}) set {{ {p} := .{p} }}) {{ {key} }}", rows,
+                     shape=True, family="choice_write")
+
+    def choice_optional_pair(self) -> Check:
+        """`?=` and `?!=` of two walks, one at least through several values, standing as a
+        condition (or under `not`, or quantified): some pair of values, paired as `=` pairs them
+        (the reads of one multi-valued step sharing its element), is equal, or neither walk
+        reaches a value; `?!=` is `not` of that."""
+        t = self.pick(["User", "User", "User", "Post", "Comment"])
+        kind = self.pick(["int", "str"])
+        kinds = [kind] if kind == "str" else ["int", "int32"]
+        a = self.quantified_walk(t, kinds, self.pick(self.CHOICE_WALKS))
+        if a is None:
+            return self.choice_optional_pair()
+        if self.chance(0.6):  # the same first step
+            first = a[0][0]
+            b = self.quantified_walk(t, kinds, rf"{first.kind}(\.\w+)?")
+            if b is not None and b[0][0] != first:
+                b = None
+        else:
+            b = self.quantified_walk(t, kinds, self.pick(self.CHOICE_WALKS + (r"", r"link")))
+        if b is None or b[2] == a[2]:
+            return self.choice_optional_pair()
+        if self.chance(0.5):
+            a, b = b, a
+        op = self.pick(["?=", "?!="])
+        form = self.pick(["alone", "alone", "not", "any", "all"])
+
+        def reached(o, w):
+            steps, prop = w[:2]
+            return any(x.row.get(prop) is not None for x in walk(self.w, [o], steps))
+
+        def ev(env):
+            pairs = self.quantified_pairs(env.subject, [a[:2], b[:2]])
+            if form in ("any", "all"):
+                answers = [self.quantified_answer(op, x, y) for x, y in pairs]
+                return [any(r is True for r in answers) if form == "any" else all(r is not False for r in answers)]
+            equal = any(x is not None and x == y for (x, _), (y, _) in pairs) or \
+                (not reached(env.subject, a) and not reached(env.subject, b))
+            holds = equal == (op == "?=")
+            return [holds != (form == "not")]
+
+        written = f"{a[2]} {op} {b[2]}"
+        text = {"alone": written, "not": f"not ({written})", "any": f"any({written})", "all": f"all({written})"}[form]
+        x = X(text, "bool", "one", ev, op)
+        if form in ("any", "all") and self.chance(0.5):
+            return self.shape_check(t, [("b", x)], None, "choice_optional_pair")
+        return self.shape_check(t, [], x, "choice_optional_pair")
+
     # --- writes ---------------------------------------------------------------------------
     TAGS_SQL = """SELECT format('%s|%s', name, color) FROM "public"."Tag\""""
     USERS_SQL = """SELECT format('%s|%s|%s|%s', u.name, u.age, u.active, b.name) FROM "public"."User" u

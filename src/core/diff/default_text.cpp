@@ -77,9 +77,11 @@ std::optional<DefaultTokens> tokens_of(std::string_view text) {
     return out;
 }
 
-// The content of a plain string literal (quotes doubled inside, no E prefix).
+// The content of a string literal, plain or in the escape form (E'…'): the export writes a text
+// holding a backslash in the one, and the catalogue prints it back in the other.
 std::optional<std::string> string_literal(const DefaultTokens& t, std::size_t i) {
-    if (i >= t.list.size() || !t.list[i].is(sql::Lexeme::Kind::String) || t.list[i].form != sql::Lexeme::Form::Plain) {
+    if (i >= t.list.size() || !t.list[i].is(sql::Lexeme::Kind::String)) return std::nullopt;
+    if (t.list[i].form != sql::Lexeme::Form::Plain && t.list[i].form != sql::Lexeme::Form::Escape) {
         return std::nullopt;
     }
     std::string scratch;

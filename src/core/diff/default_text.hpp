@@ -7,8 +7,8 @@
 
 namespace zorva::diff {
 
-// True when the texts are equal; when both are one literal (a number, or a string without
-// escapes) with the same text, either bare or cast to the column's own type (`column_type`, any
+// True when the texts are equal; when both are one literal (a number, or a string, plain or
+// E'…') with the same value, either bare or cast to the column's own type (`column_type`, any
 // spelling; its modifier and, between the string types, the type itself not counting) or, for a
 // number, to a number type; or when both draw from the same sequence (nextval, the name quoted
 // or not, with or without ::regclass); or when the target is no one literal and they are one

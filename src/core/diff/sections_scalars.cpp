@@ -103,14 +103,16 @@ void diff_domain_checks(DiffRun& run) {
         if (same) continue;
         const std::string qualified = fmt::format("{}.{}", sql::pg_schema(domain.schema), sql::qi(domain.name));
         std::vector<DiffOp> ops;
-        // The name goes into a text literal and into a format() template: quotes doubled in both,
+        // The name goes into a text literal and into a format() template: each a literal of its own,
         // and '%' doubled in the template, so that no name can end either early.
         constexpr std::string_view kGap = "                  ";
         ops.push_back(DiffOp{do_block(
             "$do$", fmt::format(" DECLARE existing record; BEGIN{}FOR existing IN SELECT conname FROM pg_constraint{}WHERE "
-                                "contypid = '{}'::regtype AND contype = 'c' LOOP{}EXECUTE format('ALTER DOMAIN {} DROP "
-                                "CONSTRAINT %I', existing.conname);{}END LOOP; END ",
-                                kGap, kGap, export_::in_literal(qualified), kGap, export_::in_format_literal(qualified),
+                                "contypid = {}::regtype AND contype = 'c' LOOP{}EXECUTE format({}, existing.conname);{}"
+                                "END LOOP; END ",
+                                kGap, kGap, sql::sql_str(qualified), kGap,
+                                sql::sql_str(fmt::format("ALTER DOMAIN {} DROP CONSTRAINT %I",
+                                                         export_::in_format_template(qualified))),
                                 kGap))});
         for (const auto* c : checks) {
             ops.push_back(DiffOp{

@@ -161,11 +161,13 @@ void push_interface_link_triggers(std::string_view owner_module, std::string_vie
             body = fmt::format(
                 "    IF EXISTS (SELECT 1 FROM {} WHERE {} = OLD.id) THEN\n"
                 "        RAISE foreign_key_violation\n"
-                "          USING MESSAGE = 'update or delete on table \"' || TG_TABLE_NAME || '\" violates foreign key "
-                "constraint on table {}',\n"
-                "                DETAIL = format('Key (id)=(%s) is still referenced from table \"{}\".', OLD.id);\n"
+                "          USING MESSAGE = 'update or delete on table \"' || TG_TABLE_NAME || {},\n"
+                "                DETAIL = format({}, OLD.id);\n"
                 "    END IF;",
-                holder_table, holder_column, in_literal(owner_table), in_format_literal(owner_table));
+                holder_table, holder_column,
+                sql::sql_str(fmt::format("\" violates foreign key constraint on table {}", owner_table)),
+                sql::sql_str(fmt::format("Key (id)=(%s) is still referenced from table \"{}\".",
+                                         in_format_template(owner_table))));
             break;
     }
     const bool deferred = policy.target_action == DeleteAction::DeferredRestrict || policy.deferred;

@@ -30,9 +30,9 @@ std::string check_function_ddl(std::string_view function, std::string_view relat
                                std::string_view name, std::string_view detail) {
     return fmt::format("CREATE OR REPLACE FUNCTION {}()\nRETURNS trigger LANGUAGE plpgsql AS {};", function,
                        sql::dollar_quote(fmt::format("\nBEGIN\nIF EXISTS (\nSELECT 1 FROM {}\nWHERE {}\n) THEN\n"
-                                                     "RAISE unique_violation\nUSING CONSTRAINT = '{}',\nDETAIL = {};\n"
+                                                     "RAISE unique_violation\nUSING CONSTRAINT = {},\nDETAIL = {};\n"
                                                      "END IF;\nRETURN NEW;\nEND;\n",
-                                                     relation, condition, in_literal(name), detail)));
+                                                     relation, condition, sql::sql_str(name), detail)));
 }
 
 // The DO block that refuses rows already stored that share a key: `key` is the text of a
@@ -45,9 +45,10 @@ std::string existing_rows_check(std::string_view name, std::string_view pointers
     return fmt::format(
         "DO {};", sql::dollar_quote(fmt::format(
                       "\nDECLARE duplicated text;\nBEGIN\nSELECT {} INTO duplicated FROM {}{}\nGROUP BY {}\nLIMIT 1;\n"
-                      "IF FOUND THEN\nRAISE unique_violation\nUSING CONSTRAINT = '{}',\nMESSAGE = {},\n"
-                      "DETAIL = format('Key ({})=(%s) is duplicated.', duplicated);\nEND IF;\nEND;\n",
-                      key, relation, filter, group, in_literal(name), sql::sql_str(message), in_format_literal(columns))));
+                      "IF FOUND THEN\nRAISE unique_violation\nUSING CONSTRAINT = {},\nMESSAGE = {},\n"
+                      "DETAIL = format({}, duplicated);\nEND IF;\nEND;\n",
+                      key, relation, filter, group, sql::sql_str(name), sql::sql_str(message),
+                      sql::sql_str(fmt::format("Key ({})=(%s) is duplicated.", in_format_template(columns))))));
 }
 
 // The triggers of one record on `table` (of `module`): after every insert, and after updates that
@@ -120,7 +121,8 @@ ExclTriggerInfo make_excl_info(const TypeDescriptor& type, const std::vector<std
     }
     out.function_ddl = check_function_ddl(
         function, relation, fmt::format("{} AND \"id\" <> NEW.\"id\"", terms), out.function,
-        fmt::format("format('Key ({})=(%s) already exists.', {})", in_format_literal(unquoted), values));
+        fmt::format("format({}, {})",
+                    sql::sql_str(fmt::format("Key ({})=(%s) already exists.", in_format_template(unquoted))), values));
     // A row whose key holds no value never matches another, as in the triggers' condition.
     std::string present, keys;
     for (const auto& c : columns) {

@@ -50,21 +50,11 @@ std::string event_words(std::uint8_t on) {
     return out;
 }
 
-std::string in_literal(std::string_view name) {
+std::string in_format_template(std::string_view name) {
     std::string out;
     out.reserve(name.size());
     for (char c : name) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out;
-}
-
-std::string in_format_literal(std::string_view name) {
-    std::string out;
-    out.reserve(name.size());
-    for (char c : name) {
-        if (c == '\'' || c == '%') out += c;
+        if (c == '%') out += c;
         out += c;
     }
     return out;

@@ -49,10 +49,8 @@ constexpr bool has_event(std::uint8_t on) noexcept {
     return (on & (schema::kOnInsert | schema::kOnUpdate | schema::kOnDelete)) != 0;
 }
 
-// A name written inside a SQL string literal: single quotes doubled.
-std::string in_literal(std::string_view name);
-
-// A name written inside the literal of a format() template: '%' doubled, then single quotes.
-std::string in_format_literal(std::string_view name);
+// A name written inside a format() template, which reads '%' as the start of a placeholder:
+// '%' doubled. The template is then quoted whole as a literal (sql::sql_str).
+std::string in_format_template(std::string_view name);
 
 }  // namespace zorva::export_

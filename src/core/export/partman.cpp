@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "common/sql_quote.hpp"
-#include "core/export/names.hpp"
 
 namespace zorva::export_ {
 namespace {
@@ -25,22 +24,22 @@ std::string_view interval_text(schema::PartitionInterval interval) {
 std::string partman_block(const schema::TypeDescriptor& type) {
     const auto& p = *type.partition;
     const std::string parent =
-        in_literal(fmt::format("{}.{}", type.module == "default" ? std::string_view("public") : type.module, type.table));
+        sql::sql_str(fmt::format("{}.{}", type.module == "default" ? std::string_view("public") : type.module, type.table));
     std::string block = " BEGIN\n";
-    block += fmt::format("    IF NOT EXISTS (SELECT 1 FROM partman.part_config WHERE parent_table = '{}') THEN\n", parent);
+    block += fmt::format("    IF NOT EXISTS (SELECT 1 FROM partman.part_config WHERE parent_table = {}) THEN\n", parent);
     block += fmt::format(
-        "        PERFORM partman.create_parent(\n            p_parent_table := '{}',\n            p_control := '{}',\n"
+        "        PERFORM partman.create_parent(\n            p_parent_table := {},\n            p_control := {},\n"
         "            p_interval := '{}',\n            p_premake := {}\n        );\n",
-        parent, in_literal(p.pointer), interval_text(p.interval), p.premake);
+        parent, sql::sql_str(p.pointer), interval_text(p.interval), p.premake);
     block += "    END IF;\nEND ";
     std::string out = fmt::format("DO {};\n", sql::dollar_quote(block));
     if (const auto retention = p.retention_interval()) {
         out += fmt::format(
-            "UPDATE partman.part_config\n    SET retention = '{}', retention_keep_table = false\n    WHERE parent_table = "
-            "'{}';",
-            *retention, parent);
+            "UPDATE partman.part_config\n    SET retention = {}, retention_keep_table = false\n    WHERE parent_table = "
+            "{};",
+            sql::sql_str(*retention), parent);
     } else {
-        out += fmt::format("UPDATE partman.part_config\n    SET retention = NULL\n    WHERE parent_table = '{}';", parent);
+        out += fmt::format("UPDATE partman.part_config\n    SET retention = NULL\n    WHERE parent_table = {};", parent);
     }
     return out;
 }

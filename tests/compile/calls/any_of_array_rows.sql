@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(bool_or((("_unnested"."v") = ARRAY['2'])), false) FROM (SELECT "_zorva"."re_match_all"('(\d)', '1a2') AS "v") AS "_unnested") AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(bool_or((("_unnested"."v") = ARRAY['2'])), false) FROM (SELECT "_zorva"."re_match_all"(E'(\\d)', '1a2') AS "v") AS "_unnested") AS v OFFSET 0) AS _scalar

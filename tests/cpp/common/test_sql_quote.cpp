@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/sql_lexer.hpp"
 #include "common/sql_quote.hpp"
 
 namespace {
@@ -19,7 +24,11 @@ TEST(Quote, IdentifiersAndLiterals) {
         {qi, R"(it's a\b)", R"("it's a\b")"},
         {sql_str, "", "''"},
         {sql_str, "it's", "'it''s'"},
-        {sql_str, "a\\b\n\"c\"", "'a\\b\n\"c\"'"},
+        {sql_str, "a\nb\"c\"", "'a\nb\"c\"'"},
+        // A backslash makes it the escape form, which reads alike whatever standard_conforming_strings says.
+        {sql_str, R"(a\b)", R"(E'a\\b')"},
+        {sql_str, "it's \\", R"(E'it''s \\')"},
+        {sql_str, R"(\')", R"(E'\\''')"},
         {pg_schema, "default", R"("public")"},
         {pg_schema, "Default", R"("Default")"},
         {pg_schema, "DEFAULT", R"("DEFAULT")"},
@@ -27,10 +36,33 @@ TEST(Quote, IdentifiersAndLiterals) {
         {pg_schema, R"(sh"op)", R"("sh""op")"},
         {type_disc, "default::User", "'default::User'::text"},
         {type_disc, "m::O'Brien", "'m::O''Brien'::text"},
+        {type_disc, R"(m::A\B)", R"(E'm::A\\B'::text)"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.fn(c.input), c.expected) << c.input;
     EXPECT_EQ(qn("default", "User"), R"("public"."User")");
     EXPECT_EQ(qn("shop", R"(Or"der)"), R"("shop"."Or""der")");
+}
+
+// A literal is one token standing for its text, and what follows it stays outside it, on a session
+// with standard_conforming_strings on or off: a text ending in a backslash must not swallow the
+// closing quote and read what comes after as SQL.
+TEST(Quote, LiteralsReadAlikeUnderEitherStringSetting) {
+    const char* texts[] = {"", "plain", "it's", R"(p\q)", R"(C:\new)", "\\", R"(x\)", R"(\')", R"('\)",
+                           R"(x\' || 'y)", R"(\\n)", "\xE2\x82\xAC\\", R"(50\%)", R"(\' ; SELECT 1 --)"};
+    for (const char* text : texts) {
+        const std::string sql = sql_str(text) + " AS tail";
+        for (const bool standard : {true, false}) {
+            SqlLexer lexer(sql, LexOptions{.standard_conforming_strings = standard});
+            const auto literal = lexer.next();
+            ASSERT_TRUE(literal && literal->is(Lexeme::Kind::String)) << sql;
+            EXPECT_FALSE(literal->unterminated || literal->malformed) << sql;
+            std::string scratch;
+            EXPECT_EQ(lexeme_text(sql, *literal, scratch), std::optional<std::string_view>(text)) << sql << standard;
+            const auto as = lexer.next();
+            ASSERT_TRUE(as) << sql;
+            EXPECT_TRUE(is_word(sql, *as, "as")) << sql << standard;
+        }
+    }
 }
 
 // The first tag after the opening one ends the quote, so the tag chosen must not occur earlier.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include "core/ir/compiler/compile.hpp"
@@ -135,18 +136,45 @@ public:
         auto schema = zorva::schema::from_json(*schema_text);
         ASSERT_TRUE(schema) << schema_path << ": " << schema.error();
 
+        const auto server = zorva::testing::server_dsn();
+        if (server.empty() && zorva::testing::database_required()) {
+            FAIL() << "ZORVA_TEST_DSN is not set, but CI=true requires the database tests";
+        }
+        run_folder(*schema, server, {});
+        // The same cases, SQL and rows again where the folder's settings are the database's own.
+        const auto settings = settings_of(dir_ / "settings");
+        if (!settings.empty() && !server.empty()) {
+            SCOPED_TRACE(fmt::format("with the database's settings {}", fmt::join(settings, "; ")));
+            run_folder(*schema, server, settings);
+        }
+    }
+
+private:
+    // The lines of a folder's `settings` file, each "name = value".
+    static std::vector<std::string> settings_of(const fs::path& p) {
+        std::vector<std::string> out;
+        std::istringstream lines(read_file(p).value_or(""));
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty()) out.push_back(line);
+        }
+        return out;
+    }
+
+    // Every case of the folder, on a fresh database (none without a server) whose defaults are
+    // `settings`; with settings, the expected files are only compared, never rewritten.
+    void run_folder(const zorva::schema::SchemaDescriptor& schema, const std::string& server,
+                    const std::vector<std::string>& settings) {
         std::unique_ptr<zorva::testing::TempDatabase> db;
         std::unique_ptr<zorva::testing::PgSession> pg;
-        if (const auto server = zorva::testing::server_dsn(); !server.empty()) {
+        if (!server.empty()) {
             db = std::make_unique<zorva::testing::TempDatabase>(server);
+            for (const auto& setting : settings) zorva::testing::exec(server, "ALTER DATABASE " + db->name() + " SET " + setting);
             pg = std::make_unique<zorva::testing::PgSession>(db->dsn());
             pg->exec("SET client_min_messages = warning");
             pg->exec(zorva::stdlib::export_stdlib());
             if (const auto setup = zorva::testing::golden_setup(dir_.filename().string()); !setup.empty()) {
                 pg->exec(setup);
             }
-        } else if (zorva::testing::database_required()) {
-            FAIL() << "ZORVA_TEST_DSN is not set, but CI=true requires the database tests";
         }
 
         std::vector<fs::path> cases;
@@ -154,11 +182,12 @@ public:
             if (entry.path().extension() == ".vexl") cases.push_back(entry.path());
         }
         std::ranges::sort(cases);
-        for (const auto& vexl : cases) run_case(*schema, vexl, pg.get());
+        const bool update = update_mode() && settings.empty();
+        for (const auto& vexl : cases) run_case(schema, vexl, pg.get(), update);
     }
 
-private:
-    void run_case(const zorva::schema::SchemaDescriptor& schema, const fs::path& vexl, zorva::testing::PgSession* pg) {
+    void run_case(const zorva::schema::SchemaDescriptor& schema, const fs::path& vexl, zorva::testing::PgSession* pg,
+                  bool update) {
         const std::string name = vexl.stem().string();
         SCOPED_TRACE(fmt::format("case {}", (vexl.parent_path().filename() / name).string()));
         auto at = [&](std::string_view ext) { return fs::path(vexl).replace_extension(ext); };
@@ -175,7 +204,7 @@ private:
             return;
         }
 
-        if (update_mode()) {
+        if (update) {
             fs::remove(at(got.sql ? ".error" : ".sql"));
             write_expected(at(got.sql ? ".sql" : ".error"), got.sql ? *got.sql : *got.error);
         } else if (auto expected_error = read_expected(at(".error"))) {
@@ -207,18 +236,19 @@ private:
             ADD_FAILURE() << "PostgreSQL refused the SQL: " << rows.error();
             return;
         }
-        compare_rows(at(".rows"), *rows);
+        compare_rows(at(".rows"), *rows, update);
         if (after) {
             if (!*after) {
                 ADD_FAILURE() << "PostgreSQL refused the check " << name << ".after: " << after->error();
                 return;
             }
-            compare_rows(at(".after_rows"), **after);
+            compare_rows(at(".after_rows"), **after, update);
         }
     }
 
-    static void compare_rows(const fs::path& rows_file, const std::vector<std::optional<std::string>>& rows) {
-        if (update_mode() && fs::exists(rows_file)) {
+    static void compare_rows(const fs::path& rows_file, const std::vector<std::optional<std::string>>& rows,
+                             bool update) {
+        if (update && fs::exists(rows_file)) {
             write_expected(rows_file, rows_text(rows));
         } else if (auto expected_rows = read_expected(rows_file)) {
             EXPECT_EQ(rows_text(rows), *expected_rows);

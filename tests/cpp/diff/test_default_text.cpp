@@ -27,6 +27,9 @@ constexpr Declared kRespelled[] = {
     {"text", "'draft'"},
     {"text", "''"},
     {"text", "'it''s'"},
+    // A text holding a backslash, as the export writes it; the catalogue prints a plain literal.
+    {"text", R"(E'C:\\new')"},
+    {"text", R"(E'it''s \\ \\\\')"},
     {"text", "'draft'::text"},
     {"varchar", "'draft'"},
     {"varchar(200)", "'x'"},
@@ -85,6 +88,8 @@ TEST(SameDefault, TheCataloguesSpellingIsTheSameDefault) {
         {"float4", "-0.5", "'-0.5'::numeric"},
         {"text", "''", "''::text"},
         {"text", "'it''s'", "'it''s'::text"},
+        {"text", R"(E'C:\\new')", R"('C:\new'::text)"},
+        {"varchar(20)", R"(E'a\\b''c')", R"('a\b''c'::character varying)"},
         {"\"public\".\"Status\"", "'draft'", "'draft'::\"Status\""},
         {"int4", "(-1)", "'-1'::integer"},
         {"int4", "0", "0"},
@@ -114,7 +119,7 @@ TEST(SameDefault, AnotherValueIsAnotherDefault) {
         {"int4", "1", "'-1'::integer"},
         {"date", "'2020-01-01'", "'2020-01-01'::timestamp without time zone"},
         {"text", "'a'", "'a'::text || 'b'::text"},
-        {"text", "E'a\\nb'", "'a\\nb'::text"},  // escapes are not read: compared as written
+        {"text", "E'a\\nb'", "'a\\nb'::text"},  // a line break, beside a backslash and an n
         {"uuid", "gen_random_uuid()", "uuid_generate_v4()"},
         {"int4", "1", "1.0"},
         {"text", "'x", "'x'::text"},
@@ -182,6 +187,7 @@ TEST(SameExpression, TheCataloguesSpellingIsTheSameExpression) {
         {"CASE WHEN ((-1) < 0) THEN 'x' ELSE 'y' END", "\nCASE\n    WHEN ('-1'::integer < 0) THEN 'x'::text\n    ELSE 'y'::text\nEND"},
         {"(\"d\" + ('1 day')::interval)", "(d + '1 day'::interval)"},
         {"(\"x\" = 'it''s')", "(x = 'it''s'::text)"},
+        {R"(("k" <> E'a\\b'))", R"((k <> 'a\b'::text))"},
         {"(\"b\" IS NOT DISTINCT FROM TRUE)", "(NOT (b IS DISTINCT FROM true))"},
         {"((\"n\" IS NOT DISTINCT FROM (-1)) AND (\"b\" IS NOT DISTINCT FROM (\"n\" > 0)))",
          "((NOT (n IS DISTINCT FROM '-1'::integer)) AND (NOT (b IS DISTINCT FROM (n > 0))))"},

@@ -16,6 +16,7 @@
 #include "core/stdlib/ddl.hpp"
 #include "kitchen_sink.hpp"
 #include "support/pg.hpp"
+#include "support/string_settings.hpp"
 
 namespace {
 
@@ -248,6 +249,46 @@ TEST_F(ExportServer, DeletionPolicies) {
     EXPECT_EQ(held.sqlstate, "23503");
     EXPECT_EQ(held.message,
               "update or delete on table \"Cat\" violates foreign key constraint on table O'Brien 100%");
+}
+
+// Names, an enum label, a default and a check holding a backslash, installed and used on a session
+// whose standard_conforming_strings is off, where a plain literal reads a backslash as an escape:
+// each literal the export writes, in its statements and in its functions' bodies, reads as its text.
+TEST_F(ExportServer, BackslashesReadAsThemselvesWhereStandardStringsAreOff) {
+    using namespace zorva::testing::build;
+    TypeDescriptor named = interface_type("default", R"(Na\med)", {id_prop(), prop(R"(co\de)")});
+    named.constraints = {TypeConstraint{TypeConstraint::Exclusive{.pointers = {R"(co\de)"}}}};
+    TypeDescriptor first = type("default", R"(A\1)", {id_prop(), prop(R"(co\de)")});
+    first.interfaces = {R"(default::Na\med)"};
+    TypeDescriptor second = type("default", R"(B\2)", {id_prop(), prop(R"(co\de)")});
+    second.interfaces = {R"(default::Na\med)"};
+    TypeDescriptor owner = type("default", R"(O\wner)", {id_prop()});
+    owner.links = {link_to("held", R"(default::Na\med)")};
+    TypeDescriptor note = type("default", "Note", {id_prop(), prop("path", "text", true), prop("k", "text", true),
+                                                   prop("status", "\"public\".\"Status\"", true)});
+    note.properties[1].default_vexl = R"('C:\\new')";
+    note.constraints = {TypeConstraint{TypeConstraint::Expression{.expr = R"(.k != 'a\\b')"}}};
+    SchemaLists lists;
+    lists.types = {named, first, second, owner, note};
+    lists.enums = {EnumDescriptor{.name = "Status", .module = "default", .members = {R"(a\b)", "plain"}}};
+    const auto script = zorva::export_::export_schema(schema_of(std::move(lists)));
+    ASSERT_TRUE(script.has_value()) << script.error().message();
+    EXPECT_EQ(zorva::testing::read_otherwise_without_standard_strings(*script), std::nullopt);
+
+    db().exec("SET standard_conforming_strings = off");
+    db().exec(*script);
+    db().exec(R"(INSERT INTO "Note" ("status") VALUES ('plain'))");
+    EXPECT_EQ(db().value(R"(SELECT "path" FROM "Note")"), R"(C:\new)");
+    db().fails(R"(INSERT INTO "Note" ("k") VALUES (E'a\\b'))", "23514");
+    EXPECT_EQ(db().value(R"(SELECT string_agg(enumlabel, ',' ORDER BY enumsortorder) FROM pg_enum WHERE enumtypid = '"Status"'::regtype)"), R"(a\b,plain)");
+
+    db().exec(R"(BEGIN; INSERT INTO "A\1" ("co\de") VALUES ('x'); INSERT INTO "B\2" ("co\de") VALUES ('x'))");
+    db().fails("COMMIT", "23505", R"(_excl_Na\med_co\de)");
+
+    db().exec(R"(INSERT INTO "A\1" ("co\de") VALUES ('y'); INSERT INTO "O\wner" ("held_id") SELECT "id" FROM "A\1")");
+    const Outcome held = db().run(R"(DELETE FROM "A\1")");
+    EXPECT_EQ(held.sqlstate, "23503");
+    EXPECT_EQ(held.message, R"(update or delete on table "A\1" violates foreign key constraint on table O\wner)");
 }
 
 // What an owner takes along when it goes, whatever the targets' own side says: deleting them

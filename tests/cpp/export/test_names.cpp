@@ -58,9 +58,10 @@ TEST(ExportNames, EventWordsInBitOrder) {
     EXPECT_TRUE(has_event(2));
 }
 
-TEST(ExportNames, NamesInsideLiteralsAndFormatTemplates) {
-    EXPECT_EQ(in_literal("O'Brien 100%"), "O''Brien 100%");
-    EXPECT_EQ(in_format_literal("O'Brien 100%"), "O''Brien 100%%");
+TEST(ExportNames, NamesInsideFormatTemplates) {
+    // Only the template's own placeholder sign: the whole template is quoted as one literal after.
+    EXPECT_EQ(in_format_template("O'Brien 100%"), "O'Brien 100%%");
+    EXPECT_EQ(in_format_template(R"(a\b%%)"), R"(a\b%%%%)");
 }
 
 TEST(LinkTargets, PolymorphicTypesAreAbstractTypesAndBases) {

@@ -83,7 +83,8 @@ TEST(Expr, Literals) {
     const double inf = std::numeric_limits<double>::infinity();
     expect_all({
         {str("it's"), "'it''s'"},
-        {str("back\\slash"), "'back\\slash'"},
+        {str("back\\slash"), "E'back\\\\slash'"},
+        {str("ends\\"), "E'ends\\\\'"},
         {int64(-5), "-5"},
         {int64(std::numeric_limits<std::int64_t>::max()), "9223372036854775807"},
         {boolean(true), "TRUE"},

@@ -9,6 +9,7 @@
 
 #include "core/stdlib/ddl.hpp"
 #include "core/stdlib/registry.hpp"
+#include "support/string_settings.hpp"
 
 namespace {
 
@@ -103,6 +104,12 @@ TEST(StdlibScript, EveryHelperBodyFitsBetweenItsDollarQuotes) {
         EXPECT_EQ(body.find("$$"), std::string_view::npos) << label;
         EXPECT_FALSE(body.starts_with("\n") || body.ends_with("\n")) << label;
     }
+}
+
+// A helper's statements are parsed by the session that calls it: a plain literal holding a
+// backslash (a regular expression's \d) would read otherwise where standard_conforming_strings is off.
+TEST(StdlibScript, ReadsAlikeWhateverTheSessionsStringSetting) {
+    EXPECT_EQ(zorva::testing::read_otherwise_without_standard_strings(export_stdlib()), std::nullopt);
 }
 
 TEST(StdlibScript, NonHelpersHaveNoFunctionText) {

@@ -521,6 +521,19 @@ public:
                                                       std::size_t least_walks, bool condition);
     // any(C) and all(C) over such a condition: some combination passes, none fails.
     std::optional<ir::IrExpr> try_quantifier_over_walks(bool any, const parse::Expr& condition, const ExprContext& ctx);
+    // Whether such an expression has a value for the object: some combination
+    // gives one (the existence test of `exists` for any other expression).
+    ir::IrExpr walk_values_exist(const parse::Expr& expr, const ExprContext& ctx);
+    ir::IrExpr combinations_have_value(WalkCombinations combinations);
+    // expr/quantified_choice.cpp: an aggregate (any(…) and all(…) too) over a
+    // conditional or `??` the object chooses by, one of whose operands reads a
+    // multi-valued walk: the aggregate of the chosen operand, for each object;
+    // none where the argument holds no such choice, and, for an aggregate
+    // other than any and all, where no operand chosen is a test of a walk.
+    std::optional<ir::IrExpr> try_aggregate_over_choice(const parse::FunctionCall& call, const ExprContext& ctx);
+    // `exists` of such a choice, or of a test of a walk: whether the chosen
+    // operand, or the test, answers for some value; none for anything else.
+    std::optional<ir::IrExpr> try_values_exist(const parse::Expr& operand, const ExprContext& ctx);
     std::optional<ir::IrExpr> try_one_arg_aggregate(const parse::FunctionCall& call, const ExprContext& ctx);
     ir::IrExpr aggregate_over_shape_field(const ShapeScope& shape_scope, const parse::FunctionCall& call,
                                           ir::IrPathSelect walk);

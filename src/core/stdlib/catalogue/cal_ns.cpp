@@ -5,9 +5,11 @@ namespace zorva::stdlib::catalogue {
 namespace {
 
 // ISO 8601 without a zone: the text is checked before the cast, which would accept far
-// more (and a zone, which it would silently drop).
+// more (and a zone, which it would silently drop). The bodies' statements are parsed by the
+// session that calls them, so each regular expression is an E'' literal, read alike whatever
+// its standard_conforming_strings.
 constexpr std::string_view kToLocalDatetime = R"(BEGIN
-    IF $1 !~ '^\s*((\d{4}-\d{2}-\d{2}|\d{8})[ tT](\d{2}(:\d{2}(:\d{2}(\.\d+)?)?)?|\d{2,6}(\.\d+)?))\s*$' THEN
+    IF $1 !~ E'^\\s*((\\d{4}-\\d{2}-\\d{2}|\\d{8})[ tT](\\d{2}(:\\d{2}(:\\d{2}(\\.\\d+)?)?)?|\\d{2,6}(\\.\\d+)?))\\s*$' THEN
         RAISE EXCEPTION 'invalid input syntax for type cal::local_datetime: %', quote_literal($1)
             USING ERRCODE = 'invalid_datetime_format',
                   HINT = 'Please use ISO8601 format. Example 2010-04-18T09:27:00';
@@ -24,7 +26,7 @@ constexpr std::string_view kToLocalDatetimeFormatted = R"(BEGIN
         RAISE EXCEPTION 'to_local_datetime(): "fmt" argument must be a non-empty string'
             USING ERRCODE = 'invalid_parameter_value';
     END IF;
-    IF $2 ~ '^(("([^"\\]|\\.)*")|([^"]+))*(TZH|TZM).*$' THEN
+    IF $2 ~ E'^(("([^"\\\\]|\\\\.)*")|([^"]+))*(TZH|TZM).*$' THEN
         RAISE EXCEPTION 'unexpected time zone in format: %', quote_literal($2)
             USING ERRCODE = 'invalid_datetime_format';
     END IF;
@@ -32,7 +34,7 @@ constexpr std::string_view kToLocalDatetimeFormatted = R"(BEGIN
 END;)";
 
 constexpr std::string_view kToLocalDate = R"(BEGIN
-    IF $1 !~ '^\s*(\d{4}-\d{2}-\d{2}|\d{8})\s*$' THEN
+    IF $1 !~ E'^\\s*(\\d{4}-\\d{2}-\\d{2}|\\d{8})\\s*$' THEN
         RAISE EXCEPTION 'invalid input syntax for type cal::local_date: %', quote_literal($1)
             USING ERRCODE = 'invalid_datetime_format',
                   HINT = 'Please use ISO8601 format. Example 2010-04-18';
@@ -48,7 +50,7 @@ constexpr std::string_view kToLocalDateFormatted = R"(BEGIN
         RAISE EXCEPTION 'to_local_date(): "fmt" argument must be a non-empty string'
             USING ERRCODE = 'invalid_parameter_value';
     END IF;
-    IF $2 ~ '^(("([^"\\]|\\.)*")|([^"]+))*(TZH|TZM).*$' THEN
+    IF $2 ~ E'^(("([^"\\\\]|\\\\.)*")|([^"]+))*(TZH|TZM).*$' THEN
         RAISE EXCEPTION 'unexpected time zone in format: %', quote_literal($2)
             USING ERRCODE = 'invalid_datetime_format';
     END IF;
@@ -59,7 +61,7 @@ END;)";
 constexpr std::string_view kToLocalTime = R"(DECLARE
     result time;
 BEGIN
-    IF $1 !~ '^\s*(\d{2}(:\d{2}(:\d{2}(\.\d+)?)?)?|\d{2,6}(\.\d+)?)\s*$' THEN
+    IF $1 !~ E'^\\s*(\\d{2}(:\\d{2}(:\\d{2}(\\.\\d+)?)?)?|\\d{2,6}(\\.\\d+)?)\\s*$' THEN
         RAISE EXCEPTION 'invalid input syntax for type cal::local_time: %', quote_literal($1)
             USING ERRCODE = 'invalid_datetime_format',
                   HINT = 'Please use ISO8601 format. Examples: 18:43:27 or 18:43';
@@ -80,7 +82,7 @@ constexpr std::string_view kToLocalTimeFormatted = R"(BEGIN
         RAISE EXCEPTION 'to_local_time(): "fmt" argument must be a non-empty string'
             USING ERRCODE = 'invalid_parameter_value';
     END IF;
-    IF $2 ~ '^(("([^"\\]|\\.)*")|([^"]+))*(TZH|TZM).*$' THEN
+    IF $2 ~ E'^(("([^"\\\\]|\\\\.)*")|([^"]+))*(TZH|TZM).*$' THEN
         RAISE EXCEPTION 'unexpected time zone in format: %', quote_literal($2)
             USING ERRCODE = 'invalid_datetime_format';
     END IF;

@@ -58,7 +58,9 @@ constexpr std::string_view kDurationTruncate = R"(BEGIN
     RETURN date_trunc($2, $1);
 END;)";
 
-// A null format selects the ISO 8601 form; a format must carry TZH outside quotes.
+// A null format selects the ISO 8601 form; a format must carry TZH outside quotes. The bodies'
+// statements are parsed by the session that calls them, so each regular expression is an E''
+// literal, read alike whatever its standard_conforming_strings.
 constexpr std::string_view kToDatetimeFormatted = R"(BEGIN
     IF $2 IS NULL THEN
         RETURN _zorva.to_datetime($1);
@@ -67,7 +69,7 @@ constexpr std::string_view kToDatetimeFormatted = R"(BEGIN
         RAISE EXCEPTION 'to_datetime(): "fmt" argument must be a non-empty string'
             USING ERRCODE = 'invalid_parameter_value';
     END IF;
-    IF $2 !~ '^(("([^"\\]|\\.)*")|([^"]+))*(TZH).*$' THEN
+    IF $2 !~ E'^(("([^"\\\\]|\\\\.)*")|([^"]+))*(TZH).*$' THEN
         RAISE EXCEPTION 'missing required time zone in format: %', quote_literal($2)
             USING ERRCODE = 'invalid_datetime_format',
                   HINT = 'Use one or both of the following: TZH, TZM';
@@ -81,7 +83,7 @@ constexpr std::string_view kToDatetimeParts =
 // ISO 8601 with a zone; the text is checked before the cast so that the zone cannot be
 // left to the session's setting.
 constexpr std::string_view kToDatetime = R"(BEGIN
-    IF $1 !~ '^\s*((\d{4}-\d{2}-\d{2}|\d{8})[ tT](\d{2}(:\d{2}(:\d{2}(\.\d+)?)?)?|\d{2,6}(\.\d+)?)([zZ]|[-+](\d{2,4}|\d{2}:\d{2})))\s*$' THEN
+    IF $1 !~ E'^\\s*((\\d{4}-\\d{2}-\\d{2}|\\d{8})[ tT](\\d{2}(:\\d{2}(:\\d{2}(\\.\\d+)?)?)?|\\d{2,6}(\\.\\d+)?)([zZ]|[-+](\\d{2,4}|\\d{2}:\\d{2})))\\s*$' THEN
         RAISE EXCEPTION 'invalid input syntax for type datetime: %', quote_literal($1)
             USING ERRCODE = 'invalid_datetime_format',
                   HINT = 'Please use ISO8601 format. Example: 2010-12-27T23:59:59-07:00';

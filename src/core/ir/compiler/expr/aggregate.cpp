@@ -442,15 +442,8 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
     // elements, as any() and all() read them, one answer per value or pair
     // (standing alone it is one existence test). An operator's operands keep
     // their own rule: every combination of the sets.
-    const auto condition = [](const parse::Expr& e) {
-        if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
-            return compares_values((*b)->op) || (*b)->op == parse::BinOpKind::And || (*b)->op == parse::BinOpKind::Or;
-        }
-        const auto* u = e.get_if<parse::Box<parse::UnaryOp>>();
-        return u != nullptr && (*u)->op == parse::UnaryOpKind::Not;
-    };
     if (aggregate_sql_name(ns, call.name) && call.kwargs.empty() && call.name != "any" && call.name != "all" &&
-        condition(arg)) {
+        is_truth_test(arg)) {
         const auto aliases_before = alias_counter;
         if (auto combinations = walk_combinations(arg, ctx, 1, false); combinations && !combinations->reads_objects) {
             return aggregate_of_set(shape_scope, call, combination_values(std::move(*combinations)));

@@ -16,6 +16,7 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/quantified_walks.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
@@ -228,6 +229,27 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         }
     }
 
+    // 1b. `??` over a test of a walk through a multi-valued step: the test's
+    //     values, one per element that has one, never one answer for the
+    //     object, which would never be empty and so never let the other
+    //     operand be chosen.
+    if (op == BinOpKind::Coalesce && !ctx.is_free() && !ctx.each_value) {
+        const auto tested = [&](const parse::Expr& operand) -> std::optional<ir::IrExpr> {
+            if (!is_truth_test(operand)) return std::nullopt;
+            auto combinations = walk_combinations(operand, ctx, 1, false);
+            if (!combinations) return std::nullopt;
+            return combination_values(std::move(*combinations));
+        };
+        std::optional<ir::IrExpr> left = tested(b.left);
+        std::optional<ir::IrExpr> right = tested(b.right);
+        if (left || right) {
+            if (!left) left = compile_expr_ctx(b.left, ctx);
+            if (!right) right = compile_expr_ctx(b.right, ctx);
+            compile_binop_operands(b, *left, *right, ctx);
+            return std::move(*left);
+        }
+    }
+
     // 2. One result per element of a set of objects or of a multi-valued path.
     if (auto elementwise = try_elementwise_in(b, ctx)) return std::move(*elementwise);
 
@@ -245,6 +267,19 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         op != BinOpKind::NotIn && op != BinOpKind::CoalesceEq && op != BinOpKind::CoalesceNe &&
         multi_valued_walk(b.left) && multi_valued_walk(b.right)) {
         if (auto pairs = try_quantifier_over_walks(op != BinOpKind::Ne, parse::Expr(b), ctx)) return pairs;
+    }
+    // `?=` of two such walks holds where some pair, paired as `=` pairs them,
+    // is equal, or where neither walk reaches a value; `?!=` where not.
+    if (!ctx.is_free() && !ctx.in_shape_expr && !ctx.each_value &&
+        (op == BinOpKind::CoalesceEq || op == BinOpKind::CoalesceNe) && multi_valued_walk(b.left) &&
+        multi_valued_walk(b.right)) {
+        if (auto pairs = try_quantifier_over_walks(true, parse::Expr(parse::BinOp{b.left, BinOpKind::Eq, b.right}),
+                                                   ctx)) {
+            ir::IrExpr left_reached = walk_values_exist(b.left, ctx);
+            ir::IrExpr reached = ir::build::bin(std::move(left_reached), BinOpKind::Or, walk_values_exist(b.right, ctx));
+            ir::IrExpr equal = ir::build::bin(std::move(*pairs), BinOpKind::Or, ir::build::not_(std::move(reached)));
+            return op == BinOpKind::CoalesceNe ? ir::build::not_(std::move(equal)) : std::move(equal);
+        }
     }
 
     // 3. Comparisons over backlinks and multi-links become existence tests.

@@ -152,6 +152,12 @@ ir::IrExpr Compiler::compile_function_call(const parse::FunctionCall& call, cons
             if (auto quantified = try_quantifier_form(call, ctx)) return quantified;
         }
     }
+    // The object's choice (a conditional, `??`) is made before its values are
+    // quantified or aggregated.
+    if (call.args.size() == 1 && call.kwargs.empty() &&
+        (is_quantifier(call) || aggregate_sql_name(effective_namespace(call.module), call.name))) {
+        if (auto chosen = try_aggregate_over_choice(call, ctx)) return chosen;
+    }
     if (call.args.size() == 1) {
         if (auto aggregate = try_one_arg_aggregate(call, ctx)) return aggregate;
     }

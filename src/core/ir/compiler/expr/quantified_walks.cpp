@@ -38,17 +38,6 @@ constexpr std::uint32_t kCombinedWalkDepth = 32;
 std::string walk_value_name(std::size_t k) { return fmt::format("<walk {}>", k); }
 std::string walk_present_name(std::size_t k) { return fmt::format("<walk {} reached>", k); }
 
-// A call that is one value for the object whatever it reads (an aggregate, a
-// quantifier, an assertion) or that gives rows of its own: read as it stands,
-// not per combination.
-bool read_whole(const parse::FunctionCall& call) {
-    if (aggregate_sql_name(effective_namespace(call.module), call.name)) return true;
-    if (is_std_call(call) && call.name.starts_with("assert")) return true;
-    return std::ranges::any_of(stdlib::lookup(effective_namespace(call.module), call.name), [](const auto* fn) {
-        return fn->return_type.kind() == stdlib::ZorvaType::Kind::Set;
-    });
-}
-
 // Whether an operand is a relative path, under casts or not.
 bool reads_relative_path(const parse::Expr& e) {
     const parse::Expr* at = &e;
@@ -171,6 +160,14 @@ std::size_t first_many_prefix(Compiler& c, const schema::TypeDescriptor& owner, 
 
 }  // namespace
 
+bool read_whole(const parse::FunctionCall& call) {
+    if (aggregate_sql_name(effective_namespace(call.module), call.name)) return true;
+    if (is_std_call(call) && call.name.starts_with("assert")) return true;
+    return std::ranges::any_of(stdlib::lookup(effective_namespace(call.module), call.name), [](const auto* fn) {
+        return fn->return_type.kind() == stdlib::ZorvaType::Kind::Set;
+    });
+}
+
 std::optional<WalkCombinations> Compiler::walk_combinations(const parse::Expr& expr, const ExprContext& ctx,
                                                             std::size_t least_walks, bool condition) {
     if (ctx.is_free()) return std::nullopt;
@@ -290,6 +287,33 @@ std::optional<ir::IrExpr> Compiler::try_quantifier_over_walks(bool any, const pa
         inner = ir::build::unary(ir::UnaryOpKind::Exists, ir::build::path_subquery(std::move(elements)));
     }
     return any ? std::move(inner) : ir::build::not_(std::move(inner));
+}
+
+ir::IrExpr Compiler::walk_values_exist(const parse::Expr& expr, const ExprContext& ctx) {
+    auto combinations = walk_combinations(expr, ctx, 1, false);
+    if (!combinations) return compile_exists_ctx(expr, ctx);
+    return combinations_have_value(std::move(*combinations));
+}
+
+ir::IrExpr Compiler::combinations_have_value(WalkCombinations combinations) {
+    // Innermost level first: some combination gives a value.
+    ir::IrExpr inner = value_exists(std::move(combinations.value));
+    for (auto it = combinations.levels.rbegin(); it != combinations.levels.rend(); ++it) {
+        ir::IrPathSelect& elements = *it;
+        elements.filter = elements.filter ? ir::build::and_(std::move(*elements.filter), std::move(inner))
+                                          : std::move(inner);
+        elements.result = ir::IrPathResult(ir::IrPathResult::Scalar{.value = ir::build::int64(1), .tuple_shape = {}});
+        inner = ir::build::unary(ir::UnaryOpKind::Exists, ir::build::path_subquery(std::move(elements)));
+    }
+    return inner;
+}
+
+bool is_truth_test(const parse::Expr& e) {
+    if (const auto* b = e.get_if<parse::Box<parse::BinOp>>()) {
+        return compares_values((*b)->op) || (*b)->op == parse::BinOpKind::And || (*b)->op == parse::BinOpKind::Or;
+    }
+    const auto* u = e.get_if<parse::Box<parse::UnaryOp>>();
+    return u != nullptr && (*u)->op == parse::UnaryOpKind::Not;
 }
 
 ir::IrExpr combination_values(WalkCombinations combinations) {

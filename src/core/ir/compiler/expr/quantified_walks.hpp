@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/ir/ir.hpp"
+#include "core/parse/ast.hpp"
 
 namespace zorva::compiler {
 
@@ -16,6 +17,14 @@ struct WalkCombinations {
     // Whether a walk reads the elements themselves (by their ids).
     bool reads_objects = false;
 };
+
+// A call that is one value for the object whatever it reads (an aggregate, a
+// quantifier, an assertion) or that gives rows of its own: read as it stands,
+// not per combination.
+bool read_whole(const parse::FunctionCall& call);
+
+// A test read value by value: a comparison, `and`, `or` or `not`.
+bool is_truth_test(const parse::Expr& e);
 
 // The values the expression takes over every combination, as one array; a
 // combination where it has no value gives none.

@@ -70,6 +70,7 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
         return ir_is_not_null(ir::IrExpr(ir::IrExpr::Param{param_index(parameter->name)}));
     }
     if (auto objects = try_object_branches(operand, ctx)) return value_exists(std::move(*objects));
+    if (auto values = try_values_exist(operand, ctx)) return std::move(*values);
     ir::IrExpr value = compile_expr_ctx(operand, ctx);
     if (operand.is<parse::Box<parse::TypeCast>>()) return ir_is_not_null(std::move(value));
     // A call that gives rows is one set, whether it has any: not a test per row,

@@ -459,7 +459,7 @@ ir::IrExpr Compiler::tuple_element_of_rows(std::string_view binding, const std::
     // Records of other types each (an integer beside a decimal) are read through
     // their JSON form, which one record type of the rows would refuse.
     ir::IrExpr element =
-        read.mixed ? ir::IrExpr(ir::IrExpr::RawSql{fmt::format(R"((to_jsonb({}."v") ->> '{}'))", sql::qi(alias), attribute)})
+        read.mixed ? ir::IrExpr(ir::IrExpr::RawSql{fmt::format(R"((to_jsonb({}."v") ->> {}))", sql::qi(alias), sql::sql_str(attribute))})
                    : ir::IrExpr(ir::IrExpr::CompositeField{std::move(record), attribute, std::nullopt});
     // The record keeps a literal's own type, which a text literal does not have
     // yet: the element is read as the type the literal tells.

@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT "_zorva"."to_datetime"('2024-01-02T03:04:05Z') AS v) AS _scalar

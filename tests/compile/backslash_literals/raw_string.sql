@@ -1,0 +1,1 @@
+SELECT (E'C:\\new', (E'C:\\new' = E'C:\\new')) AS result

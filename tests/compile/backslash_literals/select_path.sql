@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT E'C:\\new' AS v) AS _scalar

@@ -1,0 +1,12 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text
+) AS result
+FROM "public"."User" AS "t0"
+WHERE CASE WHEN "t0"."active" THEN (NOT EXISTS((SELECT 1
+FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."id") AND (NOT ("t2"."age" > 30)))))) ELSE FALSE END
+ORDER BY "t0"."name" ASC

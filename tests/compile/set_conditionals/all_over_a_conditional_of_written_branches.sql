@@ -1,0 +1,8 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text
+) AS result
+FROM "public"."User" AS "t0"
+WHERE FALSE
+ORDER BY "t0"."name" ASC

@@ -1,0 +1,6 @@
+DELETE FROM "public"."Comment" AS "t0"
+WHERE TRUE
+RETURNING (
+    'default::Comment'::text,
+    "t0"."id"::uuid
+) AS result
