@@ -119,7 +119,9 @@ LATER_STREAMS = [
     ("walk aggregates", "walk_aggregate_check", 10),
     ("row calls", "row_call_check", 10),
     ("typed values", "typed_check", 10),
+    ("set collections", "set_collection_check", 10),
     ("choices", "choice_check", 10),
+    ("orderings and one-value aggregates", "order_aggregate_check", 10),
     ("loop links", "loop_link_check", 10),
 ]
 

@@ -2181,6 +2181,110 @@ class ContentOracle:
         return Check(f"{prefix}select array_unpack({built})", [canonical(v) for v in whole or []],
                      family="collection_unpack")
 
+    # --- arrays and tuples over sets -------------------------------------------------------
+    # At statement level an array over a set (a with-binding of none, one or several values, a
+    # sub-select, a set-returning call) is one array per value, read alone, element by element,
+    # counted, tested, measured and compared per array, beside a literal, in a tuple and in a
+    # loop's body; a tuple holding such a set is one tuple per value (none for an empty set),
+    # counted, tested and compared per tuple, nested or named; in a shape an array's element is
+    # one value (a binding or sub-select of one value, or none: no array), and a tuple of a
+    # set-returning call under `count` or `exists` reads its rows once.
+    def collection_set(self, at_most_one: bool = False, forms=None) -> tuple[str, str, list[int]]:
+        """A set of integers: (the `with` clause it needs, the set as written, its values)."""
+        users = self.w.all("User")
+        if at_most_one or self.chance(0.5):
+            who = self.pick(list(NAMES) + ["zz"])
+            cond, chosen = f".name = '{who}'", [u for u in users if u.row["name"] == who]
+        else:
+            k = self.pick([18, 26, 35, 50])
+            cond, chosen = f".age > {k}", [u for u in users if u.row["age"] is not None and u.row["age"] > k]
+        values = [u.row["age"] for u in chosen if u.row["age"] is not None]
+        form = self.pick(forms or (["binding", "subselect"] if at_most_one else ["binding", "subselect", "unpack"]))
+        if form == "binding":
+            return f"with a := (select User filter {cond}).age ", "a", values
+        if form == "subselect":
+            return "", f"(select User filter {cond}).age", values
+        items = self.r.sample([1, 25, 30, 41], self.r.randint(0, 3))
+        return "", f"array_unpack(<array<int64>>[{', '.join(map(str, items))}])", items
+
+    def set_collection_check(self) -> Check:
+        form = self.pick(["array", "array", "tuple", "tuple", "shape"])
+        return getattr(self, "set_collection_" + form)()
+
+    def set_collection_array(self) -> Check:
+        prefix, s, values = self.collection_set()
+        k = self.pick([1, 30, 41])
+        use = self.pick(["alone", "beside", "element", "count", "exists", "length", "compare", "tuple", "loop",
+                         "coalesce"])
+        family = "set_collection_array"
+        if use == "alone":
+            return Check(f"{prefix}select [{s}]", [canonical([v]) for v in values], family=family)
+        if use == "beside":
+            return Check(f"{prefix}select [{k}, {s}]", [canonical([k, v]) for v in values], family=family)
+        if use == "element":
+            if self.chance(0.5):
+                return Check(f"{prefix}select [{s}][0]", [canonical(v) for v in values], family=family)
+            return Check(f"{prefix}select [{k}, {s}][1] - {k}", [v - k for v in values], family=family)
+        if use == "count":
+            return Check(f"{prefix}select count([{s}])", [len(values)], family=family)
+        if use == "exists":
+            return Check(f"{prefix}select exists [{s}]", [bool(values)], family=family)
+        if use == "length":
+            return Check(f"{prefix}select len([{s}, {k}])", [2 for _ in values], family=family)
+        if use == "compare":
+            op = self.pick(["=", "!="])
+            return Check(f"{prefix}select [{s}] {op} [{k}]", [compare(op, v, k) for v in values], family=family)
+        if use == "tuple":
+            return Check(f"{prefix}select ([{s}], 'x')", [canonical([[v], "x"]) for v in values], family=family)
+        if use == "loop":
+            return Check(f"{prefix}for x in {{1, 2}} union (select [{s}, x])",
+                         [canonical([v, x]) for x in (1, 2) for v in values], family=family)
+        return Check(f"{prefix}select [{s}] ?? [{k}]", [canonical([v]) for v in values] or [canonical([k])],
+                     family=family)
+
+    def set_collection_tuple(self) -> Check:
+        prefix, s, values = self.collection_set()
+        k = self.pick([1, 30, 41])
+        named = self.chance(0.3)
+        inner = f"(a := -3, b := {s})" if named else f"(-3, {s})"
+        use = self.pick(["count", "exists", "compare", "compare_nested", "compare_two"])
+        family = "set_collection_tuple"
+        if use == "count":
+            return Check(f"{prefix}select count(({inner}, 'x'))", [len(values)], family=family)
+        if use == "exists":
+            return Check(f"{prefix}select exists ({inner}, 'x')", [bool(values)], family=family)
+        if use == "compare":
+            op = self.pick(["=", "!="])
+            return Check(f"{prefix}select ({s}, 1) {op} ({k}, 1)", [compare(op, v, k) for v in values],
+                         family=family)
+        if use == "compare_nested":
+            return Check(f"{prefix}select ((-3, {s}), 'x') = ((-3, {k}), 'x')", [v == k for v in values],
+                         family=family)
+        # Two such tuples: one answer per pair of their values.
+        _, s2, values2 = self.collection_set(forms=["subselect", "unpack"])
+        return Check(f"{prefix}select ({s}, 1) = ({s2}, 1)", cross(lambda a, b: a == b, values, values2),
+                     family=family)
+
+    def set_collection_shape(self) -> Check:
+        who = self.pick(NAMES)
+        family = "set_collection_shape"
+        if self.chance(0.3):  # a set-returning call's rows, read once
+            items = self.r.sample([1, 2, 3], self.r.randint(0, 3))
+            s = f"array_unpack(<array<int64>>[{', '.join(map(str, items))}])"
+            return Check(f"select User {{ name, c := count(({s}, 'x')), e := exists ({s}, 1) }} filter .name = '{who}'",
+                         [canonical({"name": who, "c": len(items), "e": bool(items)})], shape=True, family=family)
+        prefix, s, values = self.collection_set(at_most_one=True)
+        one = values[0] if values else None
+        use = self.pick(["array", "element", "length"])
+        if use == "array":
+            field, value = f"[{s}, 1]", None if one is None else [one, 1]
+        elif use == "element":
+            field, value = f"[{s}][0]", one
+        else:
+            field, value = f"len([{s}])", None if one is None else 1
+        return Check(f"{prefix}select User {{ name, t := {field} }} filter .name = '{who}'",
+                     [canonical({"name": who, "t": value})], shape=True, family=family)
+
     # --- what a value's type and a missing value decide ------------------------------------
     # `//` of two integers is an integer, floored, however each operand is written (an element
     # of an array, a bound of a range, a call's declared integer, `??`, a conditional, a
@@ -2331,6 +2435,211 @@ class ContentOracle:
         at = 1 if "select" in built else self.r.randrange(2)
         return Check(f"with b := {built} select b.{at}", [canonical(value[at])] if value is not None else [],
                      family="nested_collection")
+
+    # --- orderings by `??` with a sub-select; aggregates of one value -------------------------
+    # An ordering by a `??` chain (or a conditional) over a user's paths, its link's, a parameter
+    # bound to None and sub-selects that find a value or none, under each direction and placement
+    # of empty keys: an empty key sorts last unless `empty first` is written, whatever the
+    # direction. An aggregate in a shape, a nested shape or a filter over one value read from the
+    # object (a `??` chain, an array, a link property's `??`) aggregates a set of at most one
+    # element: none is the empty set, an array one element.
+    def order_aggregate_check(self) -> Check:
+        form = self.pick(["order", "order", "order", "order_conditional", "aggregate_shape", "aggregate_shape",
+                          "aggregate_filter", "aggregate_filter", "aggregate_nested"])
+        return getattr(self, "one_value_" + form)()
+
+    ONE_VALUE_PROPS = {"int": ("age", "age", "level"), "str": ("email",), "float": ("score",)}
+
+    def one_value_operand(self, kind: str, subselect: bool) -> tuple[str, Callable[[Obj], object]]:
+        """A value read from a user, none where it has none: its text, and its value for a user."""
+        prop = self.pick(self.ONE_VALUE_PROPS[kind])
+        if subselect:
+            who = self.pick(list(NAMES) + ["zz", "zz"])
+            found = [o.row[prop] for o in self.w.all("User") if o.row["name"] == who]
+            v = found[0] if found else None
+            return f"(select User filter .name = '{who}').{prop}", lambda o, v=v: v
+        form = self.pick(["own", "own", "link", "absent", "literal"])
+        if form == "own":
+            return f".{prop}", lambda o: o.row[prop]
+        if form == "link":
+            def via(o):
+                reached = self.w.follow(o, "best_friend")
+                return reached[0].row[prop] if reached else None
+            return f".best_friend.{prop}", via
+        if form == "absent":
+            return absent(kind).text, lambda o: None
+        v = self.literal(kind).ev(None)[0]
+        return lit(v, kind).text, lambda o, v=v: v
+
+    def one_value_chain(self, kind: str, subselects: bool | None) -> tuple[str, Callable[[Obj], object]]:
+        """`a ?? b [?? c]`: one operand at least a sub-select where `subselects` asks for one,
+        none where it is None."""
+        n = self.r.randint(2, 3)
+        at = self.r.randrange(n) if subselects else -1
+        parts = [self.one_value_operand(kind, i == at or (subselects is not None and self.chance(0.2)))
+                 for i in range(n)]
+
+        def value(o):
+            return next((v for v in (fn(o) for _, fn in parts) if v is not None), None)
+
+        return " ?? ".join(text for text, _ in parts), value
+
+    def one_value_ordering(self, key: str) -> tuple[str, bool, bool]:
+        direction = self.pick(["", " asc", " desc"])
+        empty = self.pick(["", " empty first", " empty last"])
+        return f"{key}{direction}{empty}", direction == " desc", empty == " empty first"
+
+    def one_value_ordered(self, key_text: str, key_of: Callable[[Obj], object], family: str) -> Check:
+        item, desc, empty_first = self.one_value_ordering(key_text)
+        users = self.w.all("User")
+        source = "User"
+        prefix = ""
+        if self.chance(0.25):
+            prefix, source = "with u := (select User) ", "u"
+        cond = ""
+        if self.chance(0.3):
+            kept = self.r.sample(list(NAMES), self.r.randint(2, 4))
+            cond = " filter .name in {" + ", ".join(f"'{n}'" for n in kept) + "}"
+            users = [o for o in users if o.row["name"] in kept]
+        present = sorted((o for o in users if key_of(o) is not None), key=lambda o: o.row["name"])
+        present.sort(key=key_of, reverse=desc)  # stable: equal keys stay in name order
+        empty = sorted((o for o in users if key_of(o) is None), key=lambda o: o.row["name"])
+        ordered = empty + present if empty_first else present + empty
+        query = f"{prefix}select {source} {{ name }}{cond} order by {item} then .name"
+        if self.chance(0.3):
+            n = self.r.randint(1, 4)
+            ordered = ordered[:n]
+            query += f" limit {n}"
+        return Check(query, [canonical({"name": o.row["name"]}) for o in ordered], ordered=True, shape=True,
+                     family=family)
+
+    def one_value_order(self) -> Check:
+        kind = self.pick(["int", "int", "str", "str", "float"])
+        text, value = self.one_value_chain(kind, True)
+        return self.one_value_ordered(text, value, "order_by_coalesce")
+
+    def one_value_order_conditional(self) -> Check:
+        kind = self.pick(["int", "str"])
+        a, av = self.one_value_operand(kind, self.chance(0.5))
+        b, bv = self.one_value_operand(kind, True)
+        if self.chance(0.5):
+            a, av, b, bv = b, bv, a, av
+        k = self.pick([20, 26, 35])
+
+        # A condition of one value: where it has none the branch taken is not settled here.
+        def value(o):
+            return av(o) if (o.row["age"] or 0) > k else bv(o)
+
+        return self.one_value_ordered(f"{a} if (.age ?? 0) > {k} else {b}", value, "order_by_conditional")
+
+    # (text over {p}, a property of `kind`, or none; the array's value from that property's)
+    ONE_VALUE_ARRAYS = (
+        ("[.age]", lambda o: None if o.row["age"] is None else [o.row["age"]]),
+        ("[.age, 7]", lambda o: None if o.row["age"] is None else [o.row["age"], 7]),
+        ("[1, 1]", lambda o: [1, 1]),
+        ("str_split(.name, 'n')", lambda o: o.row["name"].split("n")),
+        ("[.email ?? .name]", lambda o: [o.row["email"] or o.row["name"]]),
+    )
+
+    def one_value_argument(self) -> tuple[str, str, Callable[[Obj], object]]:
+        """An aggregate's argument of one value read from a user: its text, kind and value."""
+        kind = self.pick(["int", "int", "int", "str", "bool", "array", "array"])
+        if kind == "array":
+            text, fn = self.pick(self.ONE_VALUE_ARRAYS)
+            return text, kind, fn
+        if kind == "bool":
+            # Without a sub-select: a comparison with a set is no value of one object's.
+            a, av = self.one_value_chain("int", None)
+            k = self.pick([20, 26, 35])
+            b = self.chance(0.5)
+            return (f"(({a}) > {k}) ?? {lit(b, 'bool').text}", kind,
+                    lambda o: b if av(o) is None else av(o) > k)
+        if kind == "str" and self.chance(0.5):
+            return ".email ?? .name", kind, lambda o: o.row["email"] or o.row["name"]
+        text, fn = self.one_value_chain(kind, self.chance(0.4))
+        return text, kind, fn
+
+    AGGREGATES_OF = {"int": ("count", "sum", "sum", "min", "max", "math::mean", "array_agg"),
+                     "str": ("count", "min", "max", "array_agg"), "bool": ("all", "any", "count"),
+                     "array": ("count", "count", "count", "max")}
+
+    @staticmethod
+    def one_value_aggregate(name: str, v):
+        """The aggregate `name` over the set of `v` alone, none where v is None."""
+        if name == "count":
+            return 0 if v is None else 1
+        if name == "sum":
+            return 0 if v is None else v
+        if name == "array_agg":
+            return [] if v is None else [v]
+        if name == "all":
+            return True if v is None else v
+        if name == "any":
+            return False if v is None else v
+        return v
+
+    def one_value_field(self) -> tuple[str, Callable[[Obj], object], str]:
+        text, kind, fn = self.one_value_argument()
+        name = self.pick(self.AGGREGATES_OF[kind])
+        return f"{name}({text})", (lambda o: self.one_value_aggregate(name, fn(o))), kind
+
+    def one_value_aggregate_shape(self) -> Check:
+        fields = [self.one_value_field() for _ in range(self.r.randint(1, 2))]
+        users = self.w.all("User")
+        rows = [canonical({"name": o.row["name"], **{f"v{i}": fn(o) for i, (_, fn, _) in enumerate(fields)}})
+                for o in users]
+        query = "select User { name" + "".join(f", v{i} := {text}" for i, (text, _, _) in enumerate(fields)) + " }"
+        return Check(query, rows, shape=True, family="aggregate_of_one_value")
+
+    def one_value_condition(self) -> tuple[str, Callable[[Obj], bool]]:
+        text, fn, kind = self.one_value_field()
+        if text.startswith(("all(", "any(")):
+            return text, lambda o: fn(o) is True
+        if text.startswith("array_agg("):
+            return f"count({text[len('array_agg('):-1]}) > 0", lambda o: fn(o) != []
+        if kind == "array" and text.startswith("max("):
+            return f"exists {text}", lambda o: fn(o) is not None
+        if kind == "str" and not text.startswith("count("):
+            k = self.pick(["bob@x", "cy", "d"])
+            op = self.pick([">", "<="])
+            return f"{text} {op} '{k}'", lambda o: fn(o) is not None and compare(op, fn(o), k)
+        k = self.pick([0, 1, 20, 26, 35])
+        op = self.pick([">", "<=", "="])
+        return f"{text} {op} {k}", lambda o: fn(o) is not None and compare(op, fn(o), k)
+
+    def one_value_aggregate_filter(self) -> Check:
+        cond, holds = self.one_value_condition()
+        if self.chance(0.3):
+            other, also = self.one_value_condition()
+            cond, holds = f"({cond}) and ({other})", (lambda o, h=holds: h(o) and also(o))
+        rows = [canonical({"name": o.row["name"]}) for o in self.w.all("User") if holds(o)]
+        return Check(f"select User {{ name }} filter {cond}", rows, shape=True, family="aggregate_of_one_value")
+
+    def one_value_aggregate_nested(self) -> Check:
+        """In the shape of a multi-link's objects, or in its filter over a link property's `??`."""
+        who = self.pick(["ann", "bob", "dee"])
+        owner = self.w.find("User", name=who)
+        rows = self.w.link_rows(owner, "friends")
+        if self.chance(0.5):
+            text, fn, _ = self.one_value_field()
+            friends = [{"name": f.row["name"], "v": fn(f)} for f, _ in rows]
+            query = f"select User {{ name, friends: {{ name, v := {text} }} }} filter .name = '{who}'"
+        else:
+            name = self.pick(["sum", "count", "max", "min"])
+            k = self.pick([0, 2000, 2021])
+            since = f"@since ?? {k}" if self.chance(0.7) else f"@since ?? (select User filter .name = 'zz').age ?? {k}"
+            bound = self.pick([0, 1, 2020, 2021])
+            op = self.pick([">", "<=", "="])
+            kept = []
+            for f, props in rows:
+                v = self.one_value_aggregate(name, props.get("since") if props.get("since") is not None else k)
+                if v is not None and compare(op, v, bound):
+                    kept.append({"name": f.row["name"]})
+            friends = kept
+            query = (f"select User {{ name, friends: {{ name }} filter {name}({since}) {op} {bound} }} "
+                     f"filter .name = '{who}'")
+        return Check(query, [canonical({"name": who, "friends": friends})], shape=True,
+                     family="aggregate_of_one_value_nested")
 
     # --- quantifiers over walks ------------------------------------------------------------
     def quantifier_check(self) -> Check:

@@ -156,7 +156,7 @@ void put(std::string& out, const SetOpMode& v) {
 void put(std::string& out, const IrFunctionCall& v) {
     rec(out, "IrFunctionCall", "return_pg_type", v.return_pg_type, "schema", v.schema, "name", v.name, "args", v.args,
         "sql_template", v.sql_template, "may_give_none", v.may_give_none, "template_selects", v.template_selects,
-        "index_probe", v.index_probe);
+        "gives_rows", v.gives_rows, "index_probe", v.index_probe);
 }
 
 void put(std::string& out, const IrBinOp& v) {

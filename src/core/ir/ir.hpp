@@ -98,6 +98,10 @@ struct IrFunctionCall {
     // The template runs a query of its own: a sub-select over the values it is given,
     // or over a series it makes.
     bool template_selects = false;
+    // The call gives a row per value of the set it returns, run where it stands
+    // (a set-returning function: unnest, jsonb_array_elements, re_match_all's
+    // helper), as the library or the schema declares the function.
+    bool gives_rows = false;
     // The least or greatest value of a column that leads an index of its table,
     // over that table's rows: read alone, the server finds it by one probe of the
     // index, which a pass over all the rows computing it among others loses.
@@ -463,8 +467,9 @@ struct IrFreeExpr : VariantAccess<IrFreeExpr> {
         std::vector<NamedIrExpr> fields;
     };
     // A tuple gives one row per combination of the elements of `unnested`
-    // (alias, array: its elements are the column "v" of the alias), and none
-    // unless `present` holds.
+    // (alias, array: its elements are the column "v" of the alias; or the rows
+    // a set-returning call gives, each one value), and none unless `present`
+    // holds.
     struct NamedTupleRow {
         std::vector<NamedIrExpr> fields;
         std::vector<NamedIrExpr> unnested = {};

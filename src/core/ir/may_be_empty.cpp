@@ -79,8 +79,10 @@ bool may_be_empty(const IrExpr& e) {
         return (*u)->op != UnaryOpKind::Exists && may_be_empty((*u)->operand);
     }
     if (const auto* ie = at->get_if<Box<IrIfElse>>()) return may_be_empty((*ie)->if_) || may_be_empty((*ie)->else_);
-    // The rows of an unnested array are a set, not one value.
-    if (const auto* call = at->get_if<IrFunctionCall>(); call != nullptr && (call->sql_template || call->name != "unnest")) {
+    // The rows of an unnested array, or of any call that gives rows, are a set,
+    // not one value.
+    if (const auto* call = at->get_if<IrFunctionCall>();
+        call != nullptr && !call->gives_rows && (call->sql_template || call->name != "unnest")) {
         if (!call->sql_template && (call->name == "coalesce" || call->name == "COALESCE")) {
             return std::ranges::all_of(call->args, [](const IrExpr& a) { return may_be_empty(a); });
         }

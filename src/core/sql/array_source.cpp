@@ -2,6 +2,7 @@
 
 #include "common/sql_quote.hpp"
 #include "core/error/internal_error.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/sql/anchored_path.hpp"
 #include "core/sql/clauses.hpp"
 #include "core/sql/cte_source.hpp"
@@ -147,6 +148,14 @@ std::string unnested_values(const S::Unnested& u) {
     append_expr(sql, u.value);
     for (std::size_t i = 0; i < u.arrays.size(); ++i) {
         sql += i == 0 ? " FROM " : " CROSS JOIN ";
+        // Rows a call gives are read as it gives them, arrays too, which an
+        // array of them would stack into one more dimension.
+        if (ir::runs_row_call(u.arrays[i].second)) {
+            sql += "(SELECT ";
+            append_expr(sql, u.arrays[i].second);
+            sql += " AS \"v\") AS " + qi(u.arrays[i].first);
+            continue;
+        }
         // Each element whole, one column: a composite's attributes are not the rows' columns.
         const bool whole = schema_typed_array(u.arrays[i].second);
         sql += whole ? "(SELECT unnest(" : "unnest(";

@@ -6,6 +6,7 @@
 #include "core/error/internal_error.hpp"
 #include "core/ir/holds_query.hpp"
 #include "core/ir/may_be_empty.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/sql/aggregate_passes.hpp"
 #include "core/sql/array_source.hpp"
 #include "core/sql/assertion.hpp"
@@ -97,10 +98,16 @@ std::string tuple_row(const Row& row, const Items& items, Get&& get) {
     }
     sql += ") AS result";
     // Each element whole, one column: a composite's attributes are not the rows' columns.
+    // Rows a call gives are read as it gives them, an array too, which an array
+    // of them would stack into one more dimension.
     for (std::size_t i = 0; i < row.unnested.size(); ++i) {
-        sql += i == 0 ? " FROM (SELECT unnest(" : " CROSS JOIN (SELECT unnest(";
-        append_expr(sql, row.unnested[i].second);
-        sql += ") AS \"v\") AS " + qi(row.unnested[i].first);
+        const ir::IrExpr& values = row.unnested[i].second;
+        const bool rows = ir::runs_row_call(values);
+        sql += i == 0 ? " FROM (SELECT " : " CROSS JOIN (SELECT ";
+        if (!rows) sql += "unnest(";
+        append_expr(sql, values);
+        sql += rows ? " AS \"v\") AS " : ") AS \"v\") AS ";
+        sql += qi(row.unnested[i].first);
     }
     if (row.present) {
         sql += " WHERE ";

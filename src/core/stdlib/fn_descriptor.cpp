@@ -41,4 +41,11 @@ bool FnDescriptor::is_aggregate() const noexcept {
                        [](const Param& p) { return p.type.kind() == ZorvaType::Kind::Set; });
 }
 
+bool FnDescriptor::gives_rows() const noexcept {
+    if (return_type.kind() != ZorvaType::Kind::Set) return false;
+    if (implementation.kind != FnImpl::Kind::Helper) return true;
+    const auto& returns = implementation.helper.returns_override;
+    return !returns || returns->starts_with("SETOF") || returns->starts_with("TABLE");
+}
+
 }  // namespace zorva::stdlib

@@ -118,6 +118,9 @@ struct FnDescriptor {
     bool is_variadic() const noexcept;
     // Some parameter's own type is a set (a set nested in another kind does not count).
     bool is_aggregate() const noexcept;
+    // Its SQL gives a row per value of the set it returns (`unnest`, `jsonb_array_elements`, a
+    // helper declared SETOF or TABLE), not the one array a check of a whole set hands back.
+    bool gives_rows() const noexcept;
 };
 
 }  // namespace zorva::stdlib

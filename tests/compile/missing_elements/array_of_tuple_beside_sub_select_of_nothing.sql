@@ -1,7 +1,2 @@
-SELECT v AS result, v FROM (SELECT CASE WHEN ((SELECT "t0"."age"
-FROM "public"."User" AS "t0"
-WHERE (("t0"."name" = 'zz') AND ("t0"."age" IS NOT NULL))) IS NOT NULL) THEN ARRAY[CASE WHEN ((SELECT "t0"."age"
-FROM "public"."User" AS "t0"
-WHERE (("t0"."name" = 'zz') AND ("t0"."age" IS NOT NULL))) IS NOT NULL) THEN ROW((SELECT "t0"."age"
-FROM "public"."User" AS "t0"
-WHERE (("t0"."name" = 'zz') AND ("t0"."age" IS NOT NULL))), 3) ELSE NULL END] ELSE NULL END AS v OFFSET 0) AS _raw WHERE v IS DISTINCT FROM NULL
+SELECT v AS result, v FROM (SELECT ARRAY[unnest(ARRAY(SELECT ROW("t0"."age", 3) FROM "public"."User" AS "t0"
+WHERE (("t0"."name" = 'zz') AND ("t0"."age" IS NOT NULL))))] AS v OFFSET 0) AS _raw

@@ -394,6 +394,10 @@ public:
     ir::IrExpr rows_as_set(ir::IrExpr rows);
     // One value as a set of at most one element (none when it is null).
     ir::IrExpr value_as_set(ir::IrExpr value);
+    // The rows of set-returning calls among a tuple's elements (a tuple's
+    // inside it too) as sets, each element one value of its set: the tuple is
+    // then one per combination of their values.
+    void tuple_rows_as_sets(ir::IrExpr& tuple);
     // expr/dispatch.cpp
     ir::IrExpr compile_if_else(const parse::IfElse& if_else, const ExprContext& ctx);
     // `slot = compile_expr_ctx(expr, ctx)`, with the compiled value's temporary
@@ -411,6 +415,9 @@ public:
     ir::IrExpr compile_array(const parse::Expr::Array& array, const ExprContext& ctx);
     // An array literal's element as one value, a tuple's elements inside it too.
     ir::IrExpr array_element(ir::IrExpr element) const;
+    // A statement's array literal's element that is a set (a tuple of one
+    // too) as the rows of its values: one array per value.
+    ir::IrExpr array_element_rows(ir::IrExpr element);
     ir::IrExpr compile_set(const parse::Expr::Set& set, const ExprContext& ctx);
     ir::IrExpr compile_set_op(ir::SetOpKind op, const parse::Expr& left, const parse::Expr& right,
                               const ExprContext& ctx);
@@ -422,6 +429,10 @@ public:
     // A tuple one of whose elements is a set of values, as the set of its
     // tuples: one per combination of values, none where a set is empty.
     ir::IrExpr tuples_of_sets(ir::IrExpr tuple);
+    // `build` over the operands, where the tuples among them hold sets (a tuple
+    // inside them too): the set of its results for each combination of the
+    // values of all those sets.
+    ir::IrExpr per_value_of_tuples(std::vector<ir::IrExpr> operands, const ValueBuilder& build);
     // The condition that every element that may be missing is there; none when none may be.
     std::optional<ir::IrExpr> elements_present(const std::vector<ir::IrExpr>& elements) const;
     std::optional<ir::IrExpr> try_compile_relative_paths_shape(const parse::ShapeExpr& shape, const ExprContext& ctx);
@@ -602,10 +613,18 @@ public:
     std::optional<ir::IrExpr> aggregate_over_root_values(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                          const parse::Expr& expr,
                                                          std::string_view root);
+    // The aggregate `call` over the column "_s"."v" of type `element`, checked
+    // against its overloads as over any set.
+    ir::IrExpr aggregate_of_column(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                   std::optional<std::string> element);
     // The aggregate `call` over the elements of the set `values` (of type
     // `element`, else the set's), checked against its overloads as over any set.
     ir::IrExpr aggregate_of_set(const ShapeScope& shape_scope, const parse::FunctionCall& call, ir::IrExpr values,
                                    std::optional<std::string> element = std::nullopt);
+    // The aggregate `call` over one value read from an object (`sum(.age ?? 0)`,
+    // `count([.age])`): a set of at most one element, none where the value is
+    // missing, aggregated on its own, never with the rows of the query around it.
+    ir::IrExpr aggregate_of_one_value(const ShapeScope& shape_scope, const parse::FunctionCall& call, ir::IrExpr value);
     // agg(array_unpack(A)) as a statement's result; none for any other result.
     std::optional<ir::IrExpr> aggregate_over_unpacked(const ShapeScope& shape_scope, const parse::SelectStmt& select,
                                                       const parse::Expr& expr,
@@ -1105,6 +1124,10 @@ public:
                                        std::vector<ir::NamedIrExpr>& unnested);
     // A free object's field that is a tuple, as one value of the field.
     ir::IrExpr free_object_tuple_field(std::string_view name, ir::IrExpr value) const;
+    // A statement's `A ?? B` over rows of A that are arrays, as the two parts of
+    // its rows; none for any other result.
+    std::optional<std::vector<ir::IrExpr>> coalesced_array_rows(const ShapeScope& shape_scope,
+                                                                const parse::Expr& result);
     // The name of a value-holding with-binding a result reads whole, else null.
     const std::string* value_binding_name(const parse::Expr& result) const;
     void check_union_member_types(const std::vector<ir::IrFreeExpr>& items);
@@ -1112,7 +1135,9 @@ public:
     ir::IrExpr compile_free_filter(const ShapeScope& shape_scope, const parse::Expr& filter);
     static parse::Expr rewrite_abs_to_partial(const parse::Expr& expr, std::string_view type_name);
     // read/free_object.cpp
-    ir::IrExpr free_object_field(const ShapeScope& shape_scope, const parse::Expr& value);
+    // With `statement_rows`, the value is an element of a statement's tuple,
+    // whose values are its rows.
+    ir::IrExpr free_object_field(const ShapeScope& shape_scope, const parse::Expr& value, bool statement_rows = false);
     std::optional<ir::IrExpr> free_object_link_field(const ShapeScope& shape_scope, const parse::Expr& value);
     static ir::IrExpr free_object_row(std::vector<ir::NamedIrExpr> fields);
     static ir::IrExpr project_free_object_field(ir::IrExpr value, std::string_view field);
@@ -1340,6 +1365,10 @@ public:
     void bind_cte(std::string_view name, std::string cte, ir::RowKind type,
                   std::optional<ir::IrFreeExpr> free_row = std::nullopt);
     std::optional<ir::IrExpr> resolve_cte_field_chain(std::string_view binding, std::span<const std::string> fields);
+    // An element of a tuple nested in a binding of tuples (`(t.1).0`, `t.b.c`),
+    // `fields` read in turn from the binding; none where the binding holds no
+    // tuple literals or the chain has fewer than two fields.
+    std::optional<ir::IrExpr> nested_tuple_element(std::string_view binding, std::span<const std::string> fields);
     ir::IrStmt compile_cte_binding_stmt(const ShapeScope& shape_scope, const parse::Expr& expr);
     ir::IrStmt hoist_binding_dml(ir::IrStmt stmt);
     // A nested binding's statement, and the innermost loop it reads, if any.

@@ -35,6 +35,12 @@ struct ExprContext {
     // clause) compiles without it, but for a free statement's conditional,
     // chosen for each value of its condition.
     bool each_value = false;
+    // Where the expression stands: a statement's own value, each of whose
+    // values is a row of it (a free select's value, an element of its tuple),
+    // and what is built of it there. An array over a set is one array per value
+    // there, a row of its own; elsewhere (a free object's field, a written
+    // value, a clause, a shape) an array's element is one value.
+    bool statement_rows = false;
     // What the shapes and clauses compiled under the expression take from the
     // constructs around it (shape_scope.hpp); never null. Carried into every
     // context made inside, a clause's too.

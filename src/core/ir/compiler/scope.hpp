@@ -99,6 +99,8 @@ struct Binding : VariantAccess<Binding> {
         // The attribute of the row's record that holds it: "f1", "f2", … of a
         // literal's record, the member's name of a named tuple's composite.
         std::string attribute = {};
+        // Where it is a tuple literal in every row: its own elements, alike.
+        std::vector<TupleElement> members = {};
     };
     struct CteValues : Cte {
         // The one free row its statement selects, when it selects one.

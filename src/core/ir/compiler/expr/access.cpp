@@ -130,6 +130,35 @@ ir::IrExpr composite_attribute(const Compiler& compiler, ir::IrExpr element, con
     return ir::IrExpr::CompositeField{std::move(element), std::move(field), std::move(type)};
 }
 
+// The name a chain of element reads starts at, and the fields it reads in
+// turn, `last` read off `container` at its end: `(t.1).0` reads 1 then 0 of t,
+// `(t.b).c` b then c. None where the chain starts at anything but a plain name.
+std::optional<std::pair<std::string, std::vector<std::string>>> read_chain(const parse::Expr& container,
+                                                                           std::string last) {
+    std::vector<std::string> fields{std::move(last)};
+    const parse::Expr* at = &container;
+    while (true) {
+        if (const auto* index = at->get_if<parse::Expr::TupleIndex>()) {
+            fields.push_back(std::to_string(index->index));
+            at = index->expr.get();
+        } else if (const auto* field = at->get_if<parse::Expr::FieldAccess>()) {
+            fields.push_back(field->field);
+            at = field->expr.get();
+        } else {
+            break;
+        }
+    }
+    const auto* path = at->get_if<parse::Path>();
+    if (path == nullptr || path->partial || path->steps.empty()) return std::nullopt;
+    for (std::size_t i = path->steps.size(); i-- > 0;) {
+        const auto* name = std::get_if<parse::PathStep::Name>(&path->steps[i].node);
+        if (name == nullptr) return std::nullopt;
+        if (i > 0) fields.push_back(name->name);
+    }
+    std::ranges::reverse(fields);
+    return std::pair{std::get<parse::PathStep::Name>(path->steps.front().node).name, std::move(fields)};
+}
+
 // The loop variable a plain one-step name stands for; none for anything else.
 const Binding::LoopVar* loop_variable(const parse::Expr& written, const Scopes& scopes) {
     const auto* path = written.get_if<parse::Path>();
@@ -318,6 +347,10 @@ ir::IrExpr Compiler::compile_field_access(const parse::Expr::FieldAccess& access
         }
     }
     if (auto chosen = try_field_of_object_branches(access, ctx)) return std::move(*chosen);
+    // An element of a tuple nested in a `with` binding of tuples.
+    if (auto chain = read_chain(*access.expr, access.field)) {
+        if (auto element = nested_tuple_element(chain->first, chain->second)) return std::move(*element);
+    }
     ir::IrExpr container = compile_expr_ctx(*access.expr, ctx);
     // A value cast to a composite type has no JSON operators: its member is read
     // as the attribute of that name.
@@ -416,6 +449,10 @@ ir::IrExpr Compiler::compile_tuple_index(const parse::Expr::TupleIndex& access, 
         if (auto shape = resolve_tuple_cast_shape((*cast)->ty); shape && n >= shape->members.size()) {
             not_a_member(std::to_string(n), type_expr_to_display_str((*cast)->ty));
         }
+    }
+    // An element of a tuple nested in a `with` binding of tuples.
+    if (auto chain = read_chain(*access.expr, std::to_string(n))) {
+        if (auto element = nested_tuple_element(chain->first, chain->second)) return std::move(*element);
     }
     // A `with` binding of a tuple: its element.
     if (const auto* path = access.expr->get_if<parse::Path>(); path && !path->partial && path->steps.size() == 1) {

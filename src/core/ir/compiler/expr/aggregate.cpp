@@ -17,6 +17,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/nesting.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
 #include "core/schema/qualified_name.hpp"
@@ -229,7 +230,11 @@ std::optional<ir::IrPathSelect> rows_to_aggregate_in_place(std::string_view name
                                                                  unpack->name == "array_unpack" &&
                                                                  unpack->args.size() == 1 && unpack->kwargs.empty()) {
         ir::IrExpr array = compile_expr_ctx(unpack->args.front(), ctx);
-        if (!yields_array(array)) return aggregate_over_array(*sql_name, call.name, std::move(array));
+        // An array built of rows (one per value of a set) is read as the rows
+        // the unpacking gives, below.
+        if (!yields_array(array) && !ir::runs_row_call(array)) {
+            return aggregate_over_array(*sql_name, call.name, std::move(array));
+        }
     }
     // count(distinct array_unpack(a)): the aggregate over the array's distinct
     // values, where the distinct values of a set-returning call inside the
@@ -366,6 +371,11 @@ std::optional<ir::IrPathSelect> rows_to_aggregate_in_place(std::string_view name
         if (sql_name && yields_array(value)) return aggregate_over_array(*sql_name, call.name, std::move(value));
         if (auto ids = sql_name && call.name == "count" ? object_union_ids(value) : std::nullopt) {
             return aggregate_over_array(*sql_name, call.name, std::move(*ids));
+        }
+        // One value read from the current object (`sum(.age ?? 0)` in a shape or
+        // a filter) is a set of at most one element, not the rows of the query.
+        if (sql_name && !ctx.is_free() && grouped_alias != ctx.alias) {
+            return aggregate_of_one_value(shape_scope, call, std::move(value));
         }
         std::vector<ir::IrExpr> args;
         args.push_back(std::move(value));

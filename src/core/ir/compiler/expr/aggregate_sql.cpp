@@ -6,6 +6,7 @@
 #include "core/ir/compiler/failure.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
+#include "core/ir/compiler/expr/set_values.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -64,14 +65,23 @@ bool holds_built_rows(const ir::IrExpr& array) {
 
 // The rows "_s"("v") of the array $n: each element whole, also one of a type of
 // the schema, whose attributes unnest in FROM would make the columns, and a
-// record, for which unnest in FROM wants a column definition list.
+// record, for which unnest in FROM wants a column definition list. Rows of a
+// call that are arrays are read as the call gives them: $n is then the rows
+// (`as_argument`).
 std::string unnested_s(const ir::IrExpr& array, int n) {
+    if (gathered_array_rows(array) != nullptr) return fmt::format(R"((SELECT ${} AS "v") AS "_s")", n);
     const auto element = array_element_type(array);
     if ((element && element->contains('"')) || holds_records(array) || holds_one_row(array) ||
         holds_built_rows(array)) {
         return fmt::format(R"((SELECT unnest(${}) AS "v") AS "_s")", n);
     }
     return fmt::format(R"(unnest(${}) AS "_s"("v"))", n);
+}
+
+// What $n stands for in `unnested_s`: the array, or the rows gathered into it.
+ir::IrExpr as_argument(ir::IrExpr array) {
+    if (const ir::IrExpr* rows = gathered_array_rows(array)) return *rows;
+    return array;
 }
 
 // The aggregate over the elements of an array, by the elements' type.
@@ -156,7 +166,7 @@ ir::IrExpr aggregate_over_array(std::string_view sql_name, std::string_view name
     const std::string rows = unnested_s(array, 1);
     auto result_type = least_or_greatest_type(sql_name, array);
     std::vector<ir::IrExpr> args;
-    args.push_back(std::move(array));
+    args.push_back(as_argument(std::move(array)));
     // The least or greatest of a named tuple's values is found by ordering them,
     // so that it keeps its composite type, whose fields are read as attributes:
     // the server's min and max of such values are bare records.
@@ -183,7 +193,7 @@ ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
     const std::string rows = unnested_s(array, 1);
     auto result_type = least_or_greatest_type(sql_name, array);
     std::vector<ir::IrExpr> args;
-    args.push_back(std::move(array));
+    args.push_back(as_argument(std::move(array)));
     ir::IrExpr out =
         templated(sql_name, std::move(args), fmt::format(R"((SELECT {}("_s"."v") FROM {}))", sql_name, rows),
                   std::move(result_type));
@@ -192,12 +202,15 @@ ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array) {
     return as_declared_aggregate(sql_name, element, std::move(out));
 }
 
-ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, ir::IrExpr array,
-                                   std::optional<std::string> result_type) {
-    const std::string rows = unnested_s(array, 2);
+namespace {
+
+// `aggregate` ($1) over the rows `rows` reads off `source` ($2), with the default of
+// `name` (or NULL) for none.
+ir::IrExpr aggregate_over_source(std::string_view name, ir::IrExpr aggregate, ir::IrExpr source, std::string_view rows,
+                                 std::optional<std::string> result_type) {
     std::vector<ir::IrExpr> args;
     args.push_back(std::move(aggregate));
-    args.push_back(std::move(array));
+    args.push_back(std::move(source));
     const auto none = aggregate_over_nothing_sql(name);
     ir::IrExpr out = templated(name, std::move(args),
                                none ? fmt::format(R"((SELECT coalesce($1, {}) FROM {}))", *none, rows)
@@ -205,6 +218,22 @@ ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, 
     out.get_if<ir::IrFunctionCall>()->return_pg_type = std::move(result_type);
     out.get_if<ir::IrFunctionCall>()->may_give_none = none_over_nothing(name);
     return out;
+}
+
+}  // namespace
+
+ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, ir::IrExpr array,
+                                   std::optional<std::string> result_type) {
+    const std::string rows = unnested_s(array, 2);
+    return aggregate_over_source(name, std::move(aggregate), as_argument(std::move(array)), rows,
+                                 std::move(result_type));
+}
+
+ir::IrExpr aggregate_over_one_value(std::string_view name, ir::IrExpr aggregate, ir::IrExpr value,
+                                    std::optional<std::string> result_type) {
+    return aggregate_over_source(name, std::move(aggregate), std::move(value),
+                                 R"((SELECT $2 AS "v") AS "_s" WHERE "_s"."v" IS DISTINCT FROM NULL)",
+                                 std::move(result_type));
 }
 
 ir::IrExpr quantifier_over_tests(bool any, ir::IrExpr tests) {

@@ -41,6 +41,11 @@ ir::IrExpr aggregate_over_rows(std::string_view sql_name, ir::IrExpr array);
 // `array`, with the default of `name` (or NULL) for none; typed `result_type`.
 ir::IrExpr aggregate_over_elements(std::string_view name, ir::IrExpr aggregate, ir::IrExpr array,
                                    std::optional<std::string> result_type);
+// `aggregate`, an aggregate call over the column "_s"."v", over `value` as the
+// one row it is, none where it is missing, with the default of `name` (or
+// NULL) then; typed `result_type`.
+ir::IrExpr aggregate_over_one_value(std::string_view name, ir::IrExpr aggregate, ir::IrExpr value,
+                                    std::optional<std::string> result_type);
 // bool_or (any) or bool_and (all) over the elements of an array of truth
 // values; false or true for none.
 ir::IrExpr quantifier_over_tests(bool any, ir::IrExpr tests);

@@ -21,6 +21,7 @@
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/ir/present_collection.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/qualified_name.hpp"
 #include "core/stdlib/registry.hpp"
@@ -65,6 +66,43 @@ void type_array_literal(ir::IrExpr& literal, const ir::IrExpr& other) {
         ir::IrTypeCast{.expr = std::move(literal), .pg_type = std::string(*type), .tuple_shape = std::nullopt});
 }
 
+// An integer literal beside a value of a known type, both inside tuples the
+// server compares whole, written as that type.
+void type_integer_literal(ir::IrExpr& literal, const ir::IrExpr& other) {
+    if (infer_ir_type(literal) != kIntLiteral) return;
+    const auto type = infer_ir_type(other);
+    if (!type || *type == kIntLiteral || *type == kFloatLiteral) return;
+    literal = ir::build::cast(std::move(literal), std::string(*type));
+}
+
+// Two tuples compared element by element: a tuple or an array inside them is
+// compared by the server whole, which takes no integer of one width for one of
+// another there (`ROW(ROW(1::int8)) = ROW(ROW(1))`, `bigint[] = integer[]`), so a
+// literal inside is written as the other side's type. `nested` once inside.
+void type_nested_literals(ir::IrExpr& left, ir::IrExpr& right, bool nested = false) {
+    auto* l = ir::as_built(left).get_if<ir::IrExpr::Row>();
+    auto* r = ir::as_built(right).get_if<ir::IrExpr::Row>();
+    if (l == nullptr || r == nullptr || l->elements.size() != r->elements.size()) {
+        if (!nested) return;
+        type_array_literal(left, right);
+        type_array_literal(right, left);
+        type_integer_literal(left, right);
+        type_integer_literal(right, left);
+        return;
+    }
+    for (std::size_t i = 0; i < l->elements.size(); ++i) {
+        ir::IrExpr& a = l->elements[i];
+        ir::IrExpr& b = r->elements[i];
+        const bool rows = ir::as_built(a).is<ir::IrExpr::Row>() && ir::as_built(b).is<ir::IrExpr::Row>();
+        if (nested || rows) {
+            type_nested_literals(a, b, true);
+        } else {
+            type_array_literal(a, b);
+            type_array_literal(b, a);
+        }
+    }
+}
+
 // A tuple there only where its elements are (as built), compared: the tuple
 // itself, and the condition it is there on, which the comparison's answer is
 // then there on; none for any other operand.
@@ -75,10 +113,11 @@ std::optional<ir::IrExpr> take_tuple_presence(ir::IrExpr& operand) {
     return condition;
 }
 
-// An operand of `??` as a set held in an array: an unpacked array is the
-// array itself, since PostgreSQL takes no set-returning call in COALESCE.
+// An operand of `??` as a set held in an array: the rows of a set-returning
+// call gathered (an unpacked array is the array itself), since PostgreSQL
+// takes no set-returning call in COALESCE.
 ir::IrExpr coalesced_set(ir::IrExpr operand) {
-    if (ir::IrExpr* array = unpacked_array(operand)) return std::move(*array);
+    if (ir::runs_row_call(operand)) return rows_as_array(std::move(operand));
     return as_array(std::move(operand));
 }
 
@@ -391,12 +430,37 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         left = any_true(std::move(left));
         right = any_true(std::move(right));
     }
-    if (op == BinOpKind::Coalesce && (yields_array(left) || yields_array(right) || unpacked_array(left) != nullptr ||
-                                      unpacked_array(right) != nullptr)) {
+    if (op == BinOpKind::Coalesce && (yields_array(left) || yields_array(right) || ir::runs_row_call(left) ||
+                                      ir::runs_row_call(right))) {
         ir::IrExpr chosen = first_nonempty(coalesced_set(std::move(left)), coalesced_set(std::move(right)));
         // The choice of an unpacked array's values is a set of values read one
         // per row, as the unpacked array is: never the array itself.
         left = yields_array(chosen) ? std::move(chosen) : unnest_set(std::move(chosen));
+        return;
+    }
+    // A tuple with an element that is a set (a sub-select's values) is one tuple
+    // per value, per combination for several: compared, one answer for each,
+    // none where such a set has no value, as a tuple of none has no answer.
+    // So is one with an element built of the rows of a set-returning call (an
+    // array over a set: one per value), which no comparison of rows takes.
+    const auto tuple_of_rows = [](const ir::IrExpr& e) {
+        return ir::as_built(e).is<ir::IrExpr::Row>() && ir::runs_row_call(e);
+    };
+    if (compares_values(op) && op != BinOpKind::In && op != BinOpKind::NotIn &&
+        (tuple_holds_set(left) || tuple_holds_set(right) || tuple_of_rows(left) || tuple_of_rows(right))) {
+        for (ir::IrExpr* operand : {&left, &right}) {
+            if (tuple_of_rows(*operand)) tuple_rows_as_sets(*operand);
+        }
+        const MissingValue missing = missing_value(b);
+        std::vector<ir::IrExpr> operands;
+        operands.push_back(std::move(left));
+        operands.push_back(std::move(right));
+        left = per_value_of_tuples(std::move(operands), [&](std::vector<ir::IrExpr> v) {
+            auto [l, r, tuple_valued] = reconcile_tuple_comparison(std::move(v[0]), std::move(v[1]), ctx.subject_type);
+            type_nested_literals(l, r);
+            if (!tuple_valued) check_operand_types(op, l, r);
+            return compare_values(std::move(l), op, std::move(r), missing);
+        });
         return;
     }
     // An empty array literal has no type of its own: beside another array it
@@ -415,6 +479,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     auto [l, r, tuple_valued] = reconcile_tuple_comparison(std::move(left), std::move(right), ctx.subject_type);
     type_array_literal(l, r);
     type_array_literal(r, l);
+    type_nested_literals(l, r);
     if (!tuple_valued) check_operand_types(op, l, r);
     // Two operands that give rows of their own at statement level, which
     // PostgreSQL would pair up row by row: each is made a set, so that an
@@ -423,8 +488,9 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     // (The right operand is asked first: the left one may be the whole chain
     // of operators before it.)
     const bool rows_of_both = ctx.is_free() && !ctx.in_shape_expr && op != BinOpKind::In && op != BinOpKind::NotIn &&
-                              !yields_array(l) && !yields_array(r) && holds_row_call(b.right) &&
-                              holds_row_call(b.left);
+                              !yields_array(l) && !yields_array(r) &&
+                              (holds_row_call(b.right) || ir::runs_row_call(r)) &&
+                              (holds_row_call(b.left) || ir::runs_row_call(l));
     if (rows_of_both) {
         l = rows_as_set(std::move(l));
         r = rows_as_set(std::move(r));

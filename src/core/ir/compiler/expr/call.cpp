@@ -15,6 +15,7 @@
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
 
@@ -453,9 +454,12 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
         std::vector<ir::IrExpr> array;
         array.push_back(std::move(*unpacked));
         // An element of a type of the schema may be a composite, which unnest
-        // in FROM spreads over its columns: its nulls are removed in place.
+        // in FROM spreads over its columns, and an array built of rows (one per
+        // value of a set) gives its rows only in the select list: their nulls
+        // are removed in place.
         const bool schema_type = type && type->find('"') != std::string::npos;
-        *unpacked = schema_type ? ir::build::template_call("array_remove($1, NULL)", std::move(array))
+        const bool of_rows = ir::runs_row_call(array.front());
+        *unpacked = schema_type || of_rows ? ir::build::template_call("array_remove($1, NULL)", std::move(array))
                                 : ir::build::select_template_call(
                                       "ARRAY(SELECT v FROM unnest($1) AS _a(v) WHERE v IS DISTINCT FROM NULL)",
                                       std::move(array));
@@ -541,14 +545,17 @@ ir::IrExpr Compiler::set_operand_rows(const parse::Expr& operand, const ExprCont
                 args.front() = present_when_complete(std::move(args.front()));
             }
             const auto* inner = call.args.front().get_if<parse::FunctionCall>();
-            if (holds_row_call(call.args.front()) || (inner != nullptr && calls_for_rows(*inner))) {
+            // Rows of a set-returning call, also inside a tuple or an array
+            // built of one, are read once, as they stand alone.
+            if (holds_row_call(call.args.front()) || (inner != nullptr && calls_for_rows(*inner)) ||
+                ir::runs_row_call(args.front())) {
                 args.front() = rows_as_set(std::move(args.front()));
             } else if (aggregate && ((!ctx.is_free() && grouped_alias != ctx.alias) || of_iteration ||
                                      is_no_value(args.front()))) {
                 // One value read from an object is a set of at most one element,
                 // aggregated as such, never with the rows of the query around it;
                 // no value is the empty set.
-                args.front() = value_as_set(std::move(args.front()));
+                return aggregate_of_one_value(shape_scope, call, std::move(args.front()));
             } else if (aggregate && !ctx.is_free()) {
                 // Over the rows of the query: what it gives where there are none,
                 // each value once where the argument is marked distinct

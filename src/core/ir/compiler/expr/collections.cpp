@@ -15,6 +15,7 @@
 #include "core/ir/debug.hpp"
 #include "core/ir/may_be_empty.hpp"
 #include "core/ir/present_collection.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -76,6 +77,9 @@ bool reads_missing(const ir::IrExpr& e, const std::function<bool(const ir::IrExp
     if (const auto* call = e.get_if<ir::IrFunctionCall>()) {
         // A range of bounds that have no value is the unbounded range.
         if (call->return_pg_type && call->return_pg_type->ends_with("range")) return false;
+        // The rows of a set-returning call are values of a set, which holds no
+        // empty one: over a missing argument it gives no row at all.
+        if (call->gives_rows || ir::unpacks_array(e)) return false;
         return call->may_give_none || any(call->args);
     }
     if (const auto* row = e.get_if<ir::IrExpr::Row>()) return !row->is_free_object && any(row->elements);
@@ -150,10 +154,13 @@ void presence_tests(const ir::IrExpr& e, const std::function<bool(const ir::IrEx
     out.push_back(ir_is_not_null(e));
 }
 
+
 }  // namespace
 
 // An array or a tuple one of whose elements has no value has none itself (it
-// is built of one value of each element), never one that holds a null.
+// is built of one value of each element), never one that holds a null. One
+// built of the rows of a set-returning call, which CASE does not take, has no
+// row where an element has no value: each set it reads is read only then.
 ir::IrExpr Compiler::present_when_complete(ir::IrExpr built) const {
     const std::vector<ir::IrExpr>* elements = nullptr;
     if (const auto* row = built.get_if<ir::IrExpr::Row>(); row != nullptr && !row->is_free_object) {
@@ -164,18 +171,37 @@ ir::IrExpr Compiler::present_when_complete(ir::IrExpr built) const {
     if (elements == nullptr) return built;
     auto all = elements_present(*elements);
     if (!all) return built;
+    if (ir::runs_row_call(built)) {
+        rows_only_where(*all, built);
+        return built;
+    }
     return ir::build::if_else(std::move(*all), std::move(built), ir::build::null());
 }
+
 
 // The combinations leave out an element that has no value, as a missing value
 // combines with none: no condition of the tuple's own is kept.
 ir::IrExpr Compiler::tuples_of_sets(ir::IrExpr tuple) {
-    ir::IrExpr built = ir::take_built(std::move(tuple));
-    auto* row = built.get_if<ir::IrExpr::Row>();
-    if (row == nullptr) return built;
-    std::optional<std::vector<std::string>> names = std::move(row->names);
-    return per_value(std::move(row->elements), [&names](std::vector<ir::IrExpr> v) {
-        return ir::IrExpr(ir::IrExpr::Row{.elements = std::move(v), .names = names, .is_free_object = false});
+    std::vector<ir::IrExpr> operands;
+    operands.push_back(std::move(tuple));
+    return per_value_of_tuples(std::move(operands), [](std::vector<ir::IrExpr> v) { return std::move(v.front()); });
+}
+
+// A tuple is built of one value of each of its elements, a tuple inside it
+// too: the sets among all of them are read value by value together (never a
+// set of tuples unnested again, whose records the server cannot take apart).
+ir::IrExpr Compiler::per_value_of_tuples(std::vector<ir::IrExpr> operands, const ValueBuilder& build) {
+    std::vector<ir::IrExpr*> leaves;
+    for (ir::IrExpr& operand : operands) {
+        if (tuple_holds_set(operand)) tuple_leaves(operand, leaves);
+    }
+    std::vector<ir::IrExpr> values;
+    values.reserve(leaves.size());
+    for (ir::IrExpr* leaf : leaves) values.push_back(std::move(*leaf));
+    // Each combination fills the leaves of a copy of the operands.
+    return per_value(std::move(values), [&](std::vector<ir::IrExpr> v) {
+        for (std::size_t i = 0; i < leaves.size(); ++i) *leaves[i] = std::move(v[i]);
+        return build(operands);
     });
 }
 
@@ -209,20 +235,48 @@ ir::IrExpr Compiler::compile_named_tuple(const parse::Expr::NamedTuple& tuple, c
     return present_when_complete(std::move(row));
 }
 
-// An array's element is one value: a walk is read as one, also where it is an
-// element of a tuple the array holds, whose elements are asked again whether
-// each is there.
+// An array's element is one value: a walk is read as one, and so is any other
+// set (a binding's values), also where it is an element of a tuple the array
+// holds, whose elements are asked again whether each is there.
 ir::IrExpr Compiler::array_element(ir::IrExpr element) const {
-    if (!tuple_holds_set(element)) return set_walk_as_scalar(std::move(element));
+    if (!tuple_holds_set(element)) {
+        element = set_walk_as_scalar(std::move(element));
+        return yields_array(element) && !gathers_objects(element) ? one_value_of_set(std::move(element)) : element;
+    }
     ir::IrExpr built = ir::take_built(std::move(element));
     for (auto& e : built.get_if<ir::IrExpr::Row>()->elements) e = array_element(std::move(e));
     return present_when_complete(std::move(built));
 }
 
+// A statement's array over a set is one array per value of it: the set's values
+// are rows where the array stands, as a set-returning call's are.
+ir::IrExpr Compiler::array_element_rows(ir::IrExpr element) {
+    if (tuple_holds_set(element)) element = tuples_of_sets(std::move(element));
+    if (!yields_array(element) || gathers_objects(element)) return element;
+    return unnest_set(std::move(element));
+}
+
 ir::IrExpr Compiler::compile_array(const parse::Expr::Array& array, const ExprContext& ctx) {
     ir::IrExpr::Array out;
     out.elements.reserve(array.elements.size());
-    for (const auto& e : array.elements) out.elements.push_back(array_element(compile_expr_ctx(e, ctx)));
+    for (const auto& e : array.elements) out.elements.push_back(compile_expr_ctx(e, ctx));
+    // One element that is a set makes the statement's array one per value; of
+    // two or more, each is read as one value (one array per combination is
+    // not built).
+    const auto sets = std::ranges::count_if(out.elements, [](const ir::IrExpr& e) {
+        return (yields_array(e) && !gathers_objects(e)) || tuple_holds_set(e) ||
+               ir::runs_row_call(e);
+    });
+    for (auto& element : out.elements) {
+        element = ctx.statement_rows && sets == 1 ? array_element_rows(std::move(element))
+                                                  : array_element(std::move(element));
+    }
+    // Rows of two sets in one row would be read in step, the first value of
+    // each together, where the arrays are one per combination.
+    if (std::ranges::count_if(out.elements, [](const ir::IrExpr& e) { return ir::runs_row_call(e); }) > 1) {
+        fail(type_err("an array of two elements that are sets is not supported; make the arrays in a `for` loop "
+                      "over one of the sets"));
+    }
     // The array's type is its first element's: float literals beside a decimal
     // are decimals, where the server would make every element a float.
     const auto first = out.elements.empty() ? std::nullopt : infer_ir_type(out.elements.front());

@@ -13,6 +13,7 @@
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/row_calls.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -69,7 +70,7 @@ parse::BinOpKind Compiler::membership_op(parse::BinOpKind op, const ir::IrExpr& 
     // A sub-select may yield several rows: ANY and ALL read them all.
     if (is_set_expr(right) || is_array_expr(right) || right.is<ir::IrExpr::Subquery>()) return op;
     // The rows of an unpacked array, typed as one of its elements.
-    if (unpacks_array(right)) return op;
+    if (ir::unpacks_array(right)) return op;
     const auto type = infer_ir_type(right);
     if (!type || type->ends_with("[]")) return op;
     return op == parse::BinOpKind::In ? parse::BinOpKind::Eq : parse::BinOpKind::Ne;

@@ -17,6 +17,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/nesting.hpp"
+#include "core/ir/row_calls.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -137,7 +138,7 @@ ir::IrExpr Compiler::compile_if_else(const parse::IfElse& ie, const ExprContext&
     compile_into(out->if_, ie.if_expr, ctx);
     compile_into(out->else_, ie.else_expr, ctx);
     check_branch_types(out->if_, out->else_);
-    if (runs_row_call(out->condition) || runs_row_call(out->if_) || runs_row_call(out->else_)) {
+    if (ir::runs_row_call(out->condition) || ir::runs_row_call(out->if_) || ir::runs_row_call(out->else_)) {
         return conditional_rows(std::move(out->condition), std::move(out->if_), std::move(out->else_));
     }
     if (each_condition) {

@@ -323,8 +323,13 @@ std::optional<std::string> ir_value_type(const ir::IrExpr& expr) {
             return scalar ? array_of(infer_ir_type(scalar->value)) : std::nullopt;
         }
         if (const auto* unnested = source.get_if<ir::IrArraySource::Unnested>()) {
-            return array_of(infer_ir_type(unnested->value));
+            // Values that are arrays (the rows of a call gathered) are told by
+            // what they are built of.
+            if (const auto value = ir_value_type(unnested->value)) return array_of(*value);
+            return std::nullopt;
         }
+        // The values of a with-binding, read off its rows.
+        if (const auto* raw = source.get_if<ir::IrArraySource::RawExpr>()) return array_of(infer_ir_type(raw->expr));
         if (const auto* select = source.get_if<ir::IrArraySource::Select>()) {
             const auto& rows = select->select.rows;
             const auto* bound = rows.size() == 1 ? rows.front().get_if<ir::IrRowSource::Bound>() : nullptr;

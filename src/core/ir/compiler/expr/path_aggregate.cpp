@@ -24,6 +24,7 @@
 #include "core/ir/compiler/scoped.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/ir/compiler/stmt/written_reads.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/link_column.hpp"
 #include "core/schema/qualified_name.hpp"
@@ -527,20 +528,39 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_root_values(const ShapeScope&
                                std::move(element));
 }
 
-ir::IrExpr Compiler::aggregate_of_set(const ShapeScope& shape_scope, const parse::FunctionCall& call,
-                                         ir::IrExpr values, std::optional<std::string> element) {
+ir::IrExpr Compiler::aggregate_of_column(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                         std::optional<std::string> element) {
     const auto sql_name = aggregate_sql_name(effective_namespace(call.module), call.name);
     if (!sql_name) error::unreachable("an aggregate of values is an aggregate");
-    if (!element) element = set_element_type(values);
-    ir::IrExpr value = ir::build::col("_s", "v", element.value_or(""));
     std::vector<ir::IrExpr> args;
-    args.push_back(std::move(value));
+    args.push_back(ir::build::col("_s", "v", element.value_or("")));
     const bool quantifier = is_std_call(call) && (call.name == "any" || call.name == "all");
-    ir::IrExpr aggregate = quantifier ? aggregate_call(*sql_name, std::move(args.front()))
-                                      : resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
+    return quantifier ? aggregate_call(*sql_name, std::move(args.front()))
+                      : resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
+}
+
+ir::IrExpr Compiler::aggregate_of_set(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                         ir::IrExpr values, std::optional<std::string> element) {
+    if (!element) element = set_element_type(values);
+    ir::IrExpr aggregate = aggregate_of_column(shape_scope, call, std::move(element));
     const auto type = infer_ir_type(aggregate);
     return aggregate_over_elements(call.name, std::move(aggregate), std::move(values),
                                    type ? std::optional<std::string>(*type) : std::nullopt);
+}
+
+ir::IrExpr Compiler::aggregate_of_one_value(const ShapeScope& shape_scope, const parse::FunctionCall& call,
+                                            ir::IrExpr value) {
+    // An array is no element of an array (ARRAY[ARRAY[…]] is one of two
+    // dimensions, which array_remove refuses): it is aggregated as the one row it is.
+    if (!is_array_expr(value)) {
+        std::vector<ir::IrExpr> args;
+        args.push_back(value_as_set(std::move(value)));
+        return resolve_fn_call(shape_scope, call.module, call.name, std::move(args));
+    }
+    ir::IrExpr aggregate = aggregate_of_column(shape_scope, call, ir_value_type(value));
+    const auto type = infer_ir_type(aggregate);
+    return aggregate_over_one_value(call.name, std::move(aggregate), std::move(value),
+                                    type ? std::optional<std::string>(*type) : std::nullopt);
 }
 
 std::optional<ir::IrExpr> Compiler::aggregate_over_unpacked(const ShapeScope& shape_scope,
@@ -567,7 +587,12 @@ std::optional<ir::IrExpr> Compiler::aggregate_over_unpacked(const ShapeScope& sh
         walk.result = scalar_result(ir::build::call("unnest", std::move(args)));
         rows = ir::build::array_from(ir::IrArraySource::PathSelect{std::move(walk)});
     } else if (!select.filter && select.order_by.empty() && !select.offset && !select.limit && !distinct) {
-        rows = compile_expr_ctx(array, ExprContext::free(shape_scope));
+        // The statement's array, over a set one per value: those arrays' rows
+        // are aggregated as an expression's rows are.
+        ExprContext statement = ExprContext::free(shape_scope);
+        statement.statement_rows = true;
+        rows = compile_expr_ctx(array, statement);
+        if (ir::runs_row_call(rows)) return std::nullopt;
     } else {
         return std::nullopt;
     }

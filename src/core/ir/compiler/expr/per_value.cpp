@@ -9,6 +9,8 @@
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
+#include "core/ir/present_collection.hpp"
+#include "core/ir/row_calls.hpp"
 
 namespace zorva::compiler {
 
@@ -39,6 +41,7 @@ ir::IrExpr Compiler::per_value(std::vector<ir::IrExpr> operands, const ValueBuil
             operands[sets.front()] = std::move(read.value);
             read.value = build(std::move(operands));
             read.tuple_shape.reset();
+            if (const auto type = ir_value_type(read.value); type && type->ends_with("]")) refuse_array_rows();
             return set;
         }
     }
@@ -56,10 +59,16 @@ ir::IrExpr Compiler::per_value(std::vector<ir::IrExpr> operands, const ValueBuil
         // by the array's type, so that it unnests each element whole.
         ir::IrExpr array = element.contains('"') ? ir::build::cast(std::move(operands[i]), element + "[]")
                                                  : std::move(operands[i]);
+        // Rows that are arrays are read as the call gives them: the array they
+        // were gathered into is one of two dimensions.
+        if (const ir::IrExpr* rows = gathered_array_rows(array)) array = ir::IrExpr(*rows);
         unnested.arrays.emplace_back(std::move(alias), std::move(array));
         operands[i] = std::move(value);
     }
     unnested.value = build(std::move(operands));
+    // A set is held as an array, which holds no arrays: values that are arrays
+    // would be one array of two dimensions.
+    if (const auto type = ir_value_type(unnested.value); type && type->ends_with("]")) refuse_array_rows();
     return ir::build::array_from(ir::IrArraySource(std::move(unnested)));
 }
 
@@ -78,9 +87,21 @@ ir::IrExpr Compiler::per_value(ir::IrExpr left, ir::IrExpr right, const ValueBui
 }
 
 ir::IrExpr Compiler::rows_as_set(ir::IrExpr rows) {
+    // A tuple of the rows of several calls (a tuple's inside it too) is one
+    // tuple per combination of their values, never their rows read in step.
+    if (ir::as_built(rows).is<ir::IrExpr::Row>()) {
+        std::vector<ir::IrExpr*> leaves;
+        ir::IrExpr tuple = rows;
+        tuple_leaves(tuple, leaves);
+        if (std::ranges::count_if(leaves, [](const ir::IrExpr* leaf) { return ir::runs_row_call(*leaf); }) > 1) {
+            tuple_rows_as_sets(rows);
+            return tuples_of_sets(std::move(rows));
+        }
+    }
     ir::IrArraySource::Unnested unnested;
     auto* call = rows.get_if<ir::IrFunctionCall>();
-    if (call != nullptr && call->name == "unnest" && !call->schema && !call->sql_template && call->args.size() == 1) {
+    // (An array built of rows of its own is unnested where it gives them.)
+    if (ir::unpacks_array(rows) && !ir::runs_row_call(call->args.front())) {
         // The elements of an array: read as the column of its unnested rows.
         std::string element = ir_value_type(call->args.front()).value_or("");
         if (element.ends_with("[]")) element.resize(element.size() - 2);
@@ -91,6 +112,14 @@ ir::IrExpr Compiler::rows_as_set(ir::IrExpr rows) {
         unnested.value = std::move(rows);
     }
     return ir::build::array_from(ir::IrArraySource(std::move(unnested)));
+}
+
+void Compiler::tuple_rows_as_sets(ir::IrExpr& tuple) {
+    std::vector<ir::IrExpr*> leaves;
+    tuple_leaves(tuple, leaves);
+    for (ir::IrExpr* leaf : leaves) {
+        if (ir::runs_row_call(*leaf)) *leaf = rows_as_set(std::move(*leaf));
+    }
 }
 
 ir::IrExpr Compiler::value_as_set(ir::IrExpr value) {

@@ -23,6 +23,7 @@
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/integer_literal_array.hpp"
 #include "core/ir/present_collection.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/stdlib/registry.hpp"
 
@@ -405,6 +406,20 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
         chosen = choose_overload(candidates, args);
     }
     if (!chosen) return resolve_schema_fn_call(shape_scope, ns, name, std::move(args), overloads, candidates);
+    // A template written around its arguments (in a CASE, a coalesce) takes no
+    // set-returning call there: over an array or a tuple built of the rows of
+    // one (one per value of a set), it applies to each of them, as over a set.
+    const auto built_of_rows = [](const ir::IrExpr& a) {
+        const ir::IrExpr& built = ir::as_built(a);
+        return (built.is<ir::IrExpr::Array>() || built.is<ir::IrExpr::Row>()) && ir::runs_row_call(a);
+    };
+    if (chosen->implementation.kind == stdlib::FnImpl::Kind::Template && !chosen->is_aggregate() &&
+        !chosen->gives_rows() && std::ranges::any_of(args, built_of_rows)) {
+        for (ir::IrExpr& a : args) {
+            if (built_of_rows(a)) a = rows_as_set(std::move(a));
+        }
+        return resolve_fn_call(shape_scope, ns, name, std::move(args));
+    }
 
     ir::IrFunctionCall call;
     if (chosen->implementation.kind == stdlib::FnImpl::Kind::Function ||
@@ -413,6 +428,7 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
     }
     call.args = rewrite_args(*chosen, std::move(args));
     call.return_pg_type = return_pg_type(*chosen, call.args);
+    call.gives_rows = chosen->gives_rows();
     const auto returns = chosen->return_type.kind();
     call.may_give_none = returns == stdlib::ZorvaType::Kind::Optional ||
                          (chosen->is_aggregate() && none_over_nothing(name) && returns != stdlib::ZorvaType::Kind::Set &&
@@ -626,6 +642,7 @@ ir::IrExpr Compiler::resolve_schema_fn_call(const ShapeScope& shape_scope, const
         call.args.push_back(ir::build::cast(std::move(args[i]), chosen->params[i].pg_type));
     }
     if (!chosen->return_is_set) call.return_pg_type = chosen->return_pg_type;
+    call.gives_rows = chosen->return_is_set;
     return ir::IrExpr(std::move(call));
 }
 

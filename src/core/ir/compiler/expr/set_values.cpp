@@ -9,7 +9,9 @@
 #include "core/ir/compiler/expr/aggregate_sql.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/failure.hpp"
 #include "core/ir/present_collection.hpp"
+#include "core/ir/row_calls.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -85,6 +87,12 @@ ir::IrExpr unnest_values(std::vector<ir::IrExpr>& values, bool drop_nulls) {
 
 }  // namespace
 
+void refuse_array_rows() {
+    fail(error::VexlError::type(
+        "rows that are arrays (a call that gives arrays, an array built over a set) cannot be gathered into one set "
+        "here: one array of them would be an array of two dimensions; read them as a statement's rows"));
+}
+
 bool may_be_no_value(const ir::IrExpr& expr) { return may_be_null(expr); }
 
 bool is_no_value(const ir::IrExpr& expr) {
@@ -104,6 +112,16 @@ bool yields_array(const ir::IrExpr& expr) {
     const bool b_values = yields_array(b);
     const auto other = [](const ir::IrExpr& e) { return is_no_value(e) || is_one_value_set(e); };
     return (a_values || b_values) && (a_values || other(a)) && (b_values || other(b));
+}
+
+void tuple_leaves(ir::IrExpr& operand, std::vector<ir::IrExpr*>& out) {
+    operand = ir::take_built(std::move(operand));
+    auto* row = operand.get_if<ir::IrExpr::Row>();
+    if (row == nullptr || row->is_free_object) {
+        out.push_back(&operand);
+        return;
+    }
+    for (ir::IrExpr& element : row->elements) tuple_leaves(element, out);
 }
 
 bool gathers_objects(const ir::IrExpr& expr) {
@@ -177,33 +195,15 @@ ir::IrExpr unnest_set(ir::IrExpr set) {
     return ir::IrExpr(std::move(call));
 }
 
-bool unpacks_array(const ir::IrExpr& expr) {
-    const auto* call = expr.get_if<ir::IrFunctionCall>();
-    return call != nullptr && call->name == "unnest" && !call->schema && !call->sql_template && call->args.size() == 1;
-}
-
 ir::IrExpr* unpacked_array(ir::IrExpr& expr) {
-    return unpacks_array(expr) ? &expr.get_if<ir::IrFunctionCall>()->args.front() : nullptr;
-}
-
-bool runs_row_call(const ir::IrExpr& e) {
-    if (const auto* cast = e.get_if<ir::Box<ir::IrTypeCast>>()) return runs_row_call((*cast)->expr);
-    if (const auto* bin = e.get_if<ir::Box<ir::IrBinOp>>()) return runs_row_call((*bin)->left) || runs_row_call((*bin)->right);
-    if (const auto* un = e.get_if<ir::Box<ir::IrUnaryOp>>()) return runs_row_call((*un)->operand);
-    const auto* call = e.get_if<ir::IrFunctionCall>();
-    if (call == nullptr || call->schema) return false;
-    if (unpacks_array(e)) return true;
-    if (call->sql_template && (call->sql_template->starts_with("jsonb_array_elements(") ||
-                               call->sql_template->starts_with("jsonb_each(") || call->sql_template->starts_with("unnest("))) {
-        return true;
-    }
-    return std::ranges::any_of(call->args, runs_row_call);
+    return ir::unpacks_array(expr) ? &expr.get_if<ir::IrFunctionCall>()->args.front() : nullptr;
 }
 
 ir::IrExpr rows_as_array(ir::IrExpr expr) {
     if (ir::IrExpr* array = unpacked_array(expr)) return std::move(*array);
-    if (runs_row_call(expr)) {
+    if (ir::runs_row_call(expr)) {
         std::optional<std::string> type = ir_value_type(expr);
+        if (type && type->ends_with("]")) refuse_array_rows();
         std::vector<ir::IrExpr> rows;
         rows.push_back(std::move(expr));
         ir::IrExpr out = ir::build::select_template_call("ARRAY(SELECT $1)", std::move(rows));
@@ -211,6 +211,37 @@ ir::IrExpr rows_as_array(ir::IrExpr expr) {
         return out;
     }
     return yields_array(expr) ? std::move(expr) : as_array(std::move(expr));
+}
+
+void rows_only_where(const ir::IrExpr& present, ir::IrExpr& rows) {
+    if (ir::IrExpr* array = unpacked_array(rows)) {
+        *array = ir::build::if_else(present, std::move(*array), ir::build::null());
+        return;
+    }
+    if (auto* cast = rows.get_if<ir::Box<ir::IrTypeCast>>()) return rows_only_where(present, (*cast)->expr);
+    if (auto* u = rows.get_if<ir::Box<ir::IrUnaryOp>>()) return rows_only_where(present, (*u)->operand);
+    if (auto* b = rows.get_if<ir::Box<ir::IrBinOp>>()) {
+        rows_only_where(present, (*b)->left);
+        return rows_only_where(present, (*b)->right);
+    }
+    std::vector<ir::IrExpr>* parts = nullptr;
+    if (auto* array = rows.get_if<ir::IrExpr::Array>()) parts = &array->elements;
+    if (auto* row = rows.get_if<ir::IrExpr::Row>()) parts = &row->elements;
+    auto* call = rows.get_if<ir::IrFunctionCall>();
+    if (call != nullptr && call->gives_rows) {
+        // Any other call's rows are read as an array's, which CASE takes.
+        std::optional<std::string> type = ir_value_type(rows);
+        ir::IrExpr array = ir::build::if_else(present, rows_as_array(std::move(rows)), ir::build::null());
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(array));
+        rows = ir::build::call("unnest", std::move(args), std::move(type));
+        return;
+    }
+    if (call != nullptr && !call->template_selects) parts = &call->args;
+    if (parts == nullptr) return;
+    for (ir::IrExpr& part : *parts) {
+        if (ir::runs_row_call(part)) rows_only_where(present, part);
+    }
 }
 
 ir::IrExpr chosen_per_condition(ir::IrExpr conditions, ir::IrExpr if_values, ir::IrExpr else_values) {
@@ -279,6 +310,25 @@ ir::IrPathSelect* values_walk(ir::IrExpr& expr) {
     return walk != nullptr && walk->path->result.is<ir::IrPathResult::Scalar>() ? walk->path.get() : nullptr;
 }
 
+const ir::IrExpr* gathered_array_rows(const ir::IrExpr& set) {
+    const auto* from = set.get_if<ir::IrExpr::ArrayFromSelect>();
+    const auto* gathered = from != nullptr ? from->source->get_if<ir::IrArraySource::Unnested>() : nullptr;
+    if (gathered == nullptr || !gathered->arrays.empty() || !ir::runs_row_call(gathered->value)) return nullptr;
+    const auto type = ir_value_type(gathered->value);
+    return type && type->ends_with("]") ? &gathered->value : nullptr;
+}
+
+ir::IrExpr one_value_of_set(ir::IrExpr set) {
+    std::optional<std::string> type = set_element_type(set);
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(set));
+    ir::IrExpr one = ir::build::select_template_call("(SELECT unnest($1))", std::move(args));
+    auto* call = one.get_if<ir::IrFunctionCall>();
+    call->return_pg_type = std::move(type);
+    call->may_give_none = true;
+    return one;
+}
+
 ir::IrExpr set_walk_as_scalar(ir::IrExpr expr) {
     auto* from = expr.get_if<ir::IrExpr::ArrayFromSelect>();
     auto* path = from ? from->source->get_if<ir::IrArraySource::PathSelect>() : nullptr;
@@ -296,7 +346,7 @@ bool may_be_missing(const ir::IrExpr& value, const RequiredColumn& required) {
         return std::ranges::any_of(row->elements, [&](const ir::IrExpr& e) { return may_be_missing(e, required); });
     }
     // The rows of an unpacked array: a set holds no empty value.
-    if (unpacks_array(value)) return false;
+    if (ir::unpacks_array(value)) return false;
     if (const auto* cast = value.get_if<ir::Box<ir::IrTypeCast>>()) return may_be_missing((*cast)->expr, required);
     if (const auto* u = value.get_if<ir::Box<ir::IrUnaryOp>>()) {
         return (*u)->op != parse::UnaryOpKind::Exists && may_be_missing((*u)->operand, required);

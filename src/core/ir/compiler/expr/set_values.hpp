@@ -28,6 +28,11 @@ bool gathers_objects(const ir::IrExpr& expr);
 // array of objects gathered by array_agg is one value).
 bool tuple_holds_set(const ir::IrExpr& value);
 
+// The elements of a tuple, of a tuple inside it too, each in turn (the value
+// itself when it is no tuple), each tuple's condition of being there dropped:
+// what a value is built of where each element is one value.
+void tuple_leaves(ir::IrExpr& operand, std::vector<ir::IrExpr*>& out);
+
 // The type of one value of a set: its array type without "[]".
 std::optional<std::string> set_element_type(const ir::IrExpr& set);
 
@@ -49,22 +54,24 @@ ir::IrExpr first_nonempty(ir::IrExpr a, ir::IrExpr b);
 // gives them.
 ir::IrExpr unnest_set(ir::IrExpr set);
 
-// Whether the expression is the rows of an unpacked array, `unnest(a)`.
-bool unpacks_array(const ir::IrExpr& expr);
-
 // The array an `array_unpack` call unnests, taken out of the call; null when
 // the expression is no such call.
 ir::IrExpr* unpacked_array(ir::IrExpr& expr);
 
-// Whether an expression runs a set-returning call in the row it stands in (an
-// unpacked array, JSON elements or entries), through the calls, operators and
-// casts over it; not inside a sub-select of its own.
-bool runs_row_call(const ir::IrExpr& expr);
-
 // The rows an expression gives as one array: an unpacked array's array, the
 // rows of a set-returning call gathered, a set held as an array as it is, one
-// value as an array of itself without the null.
+// value as an array of itself without the null. Rows that are arrays are
+// refused: PostgreSQL has no array of arrays.
 ir::IrExpr rows_as_array(ir::IrExpr expr);
+
+// Rows read only where `present` holds: each set an expression that gives
+// rows reads (an unpacked array, a set-returning call's rows) is read only
+// then, `unnest(CASE WHEN … THEN a END)`, since CASE takes no set-returning
+// call: no row at all where `present` does not hold.
+void rows_only_where(const ir::IrExpr& present, ir::IrExpr& rows);
+
+// Fails: rows that are arrays asked for as one set.
+[[noreturn]] void refuse_array_rows();
 
 // `a if c else b` where a set-returning call stands in the condition or a
 // branch, which CASE does not take: for each of the condition's values, the
@@ -95,6 +102,16 @@ ir::IrPathSelect* values_walk(ir::IrExpr& expr);
 // The one value of a path walk instead of the array of its values; any other
 // expression unchanged.
 ir::IrExpr set_walk_as_scalar(ir::IrExpr expr);
+
+// The rows of a set-returning call gathered into one array (`rows_as_set`),
+// when they are arrays: the rows themselves, to read as the call gives them,
+// since the array of them is one array of two dimensions. Null for any other
+// set.
+const ir::IrExpr* gathered_array_rows(const ir::IrExpr& set);
+
+// A set where one value stands: its value, none for the empty set, and for
+// several the server's refusal of a sub-select of more than one row.
+ir::IrExpr one_value_of_set(ir::IrExpr set);
 
 // How a comparison with a set operand holds, whatever form the set takes (the
 // array of a walk, an existence test over a multi-link or a backlink):

@@ -10,8 +10,10 @@
 #include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
+#include "core/ir/compiler/expr/infer_type.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/scoped.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/parse/parse.hpp"
 #include "core/schema/descriptors.hpp"
 #include "core/schema/link_column.hpp"
@@ -73,12 +75,6 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
     if (auto values = try_values_exist(operand, ctx)) return std::move(*values);
     ir::IrExpr value = compile_expr_ctx(operand, ctx);
     if (operand.is<parse::Box<parse::TypeCast>>()) return ir_is_not_null(std::move(value));
-    // A call that gives rows is one set, whether it has any: not a test per row,
-    // which would give a row per value and none for no value.
-    if (const auto* call = operand.get_if<parse::FunctionCall>(); call != nullptr && calls_for_rows(*call) &&
-                                                                   !yields_array(value)) {
-        value = rows_as_set(std::move(value));
-    }
     return value_exists(std::move(value));
 }
 
@@ -86,6 +82,21 @@ ir::IrExpr Compiler::compile_exists_ctx(const parse::Expr& operand, const ExprCo
     // A tuple with an element that is a set is the set of its tuples: there is
     // one where each such set has a value.
     if (tuple_holds_set(value)) value = tuples_of_sets(std::move(value));
+    // What gives rows (a set-returning call, or a tuple or an array built of
+    // one) is one set, whether it has any: not a test per row, which would give
+    // a row per value and none for no value. Rows that are arrays are asked
+    // for as the call gives them.
+    if (!yields_array(value) && ir::runs_row_call(value)) {
+        const auto type = ir_value_type(value);
+        if (type && type->ends_with("]")) {
+            std::vector<ir::IrExpr> args;
+            args.push_back(std::move(value));
+            ir::IrExpr some = ir::build::select_template_call("EXISTS (SELECT $1)", std::move(args));
+            some.get_if<ir::IrFunctionCall>()->return_pg_type = "boolean";
+            return some;
+        }
+        value = rows_as_set(std::move(value));
+    }
     if (auto* set_op = value.get_if<ir::IrExpr::SetOp>()) {
         set_op->mode = ir::SetOpMode(ir::SetOpMode::Exists{});
         return value;

@@ -8,7 +8,7 @@
 
 namespace zorva::compiler {
 
-ir::IrExpr Compiler::free_object_field(const ShapeScope& shape_scope, const parse::Expr& value) {
+ir::IrExpr Compiler::free_object_field(const ShapeScope& shape_scope, const parse::Expr& value, bool statement_rows) {
     if (auto link = free_object_link_field(shape_scope, value)) return std::move(*link);
     if (const auto* sub = value.get_if<parse::Expr::SubQuery>()) {
         const auto kind = sub->stmt->kind();
@@ -16,7 +16,9 @@ ir::IrExpr Compiler::free_object_field(const ShapeScope& shape_scope, const pars
             return dml_as_value(shape_scope, *sub->stmt);
         }
     }
-    return keys_listed_if_many(value, compile_expr_ctx(value, ExprContext::free(shape_scope)));
+    ExprContext free = ExprContext::free(shape_scope);
+    free.statement_rows = statement_rows;
+    return keys_listed_if_many(value, compile_expr_ctx(value, free));
 }
 
 std::optional<ir::IrExpr> Compiler::free_object_link_field(const ShapeScope& shape_scope, const parse::Expr& value) {

@@ -18,6 +18,7 @@
 #include "core/ir/compiler/expr/type_names.hpp"
 #include "core/ir/compiler/stmt/select_syntax.hpp"
 #include "core/ir/present_collection.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -209,11 +210,14 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, 
     } else if (const auto* name = value_binding_name(result)) {
         // The binding's rows are passed through as they are.
         row(ir::IrFreeExpr::CtePassthrough{cte_sql_name(*name)});
+    } else if (auto chosen = coalesced_array_rows(shape_scope, result)) {
+        for (ir::IrExpr& value : *chosen) row(ir::IrFreeExpr::Scalar{std::move(value)});
     } else {
         // A set of values is the statement's rows, one per value; an array of
         // objects (array_agg of them) is one value.
         ExprContext values = free;
         values.each_value = each_value;
+        values.statement_rows = true;
         ir::IrExpr value = compile_expr_ctx(result, values);
         // The empty set, of a type or not, is no row, not a row holding a null.
         if (is_no_value(value)) {
@@ -230,6 +234,48 @@ std::vector<ir::IrRowSource> Compiler::free_rows(const ShapeScope& shape_scope, 
         row(ir::IrFreeExpr::Scalar{std::move(value)});
     }
     return rows;
+}
+
+// `A ?? B` where A gives rows that are arrays (re_match_all's, an array over
+// a set), which no array holds to choose from: A's rows, then B where A gives
+// none, as two parts of the statement's rows. None for any other result.
+std::optional<std::vector<ir::IrExpr>> Compiler::coalesced_array_rows(const ShapeScope& shape_scope,
+                                                                      const parse::Expr& result) {
+    const auto* b = result.get_if<parse::Box<parse::BinOp>>();
+    if (b == nullptr || (*b)->op != parse::BinOpKind::Coalesce ||
+        (!gives_array_rows((*b)->left) && !(*b)->left.is<parse::Expr::Array>())) {
+        return std::nullopt;
+    }
+    ExprContext rows = ExprContext::free(shape_scope);
+    rows.statement_rows = true;
+    const auto aliases_before = alias_counter;
+    ir::IrExpr first = compile_expr_ctx((*b)->left, rows);
+    const auto type = ir_value_type(first);
+    if (!ir::runs_row_call(first) || !type || !type->ends_with("]")) {
+        alias_counter = aliases_before;
+        return std::nullopt;
+    }
+    ir::IrExpr otherwise = compile_expr_ctx((*b)->right, rows);
+    std::vector<ir::IrExpr> probe;
+    probe.push_back(first);
+    ir::IrExpr none = ir::build::select_template_call("(NOT EXISTS (SELECT $1))", std::move(probe));
+    none.get_if<ir::IrFunctionCall>()->return_pg_type = "boolean";
+    if (ir::runs_row_call(otherwise)) {
+        rows_only_where(none, otherwise);
+    } else if (first.is<ir::IrExpr::Array>()) {
+        otherwise = ir::build::if_else(std::move(none), std::move(otherwise), ir::build::null());
+    } else {
+        // Read back as the call's rows are, not as an array built here.
+        std::vector<ir::IrExpr> args;
+        args.push_back(std::move(none));
+        args.push_back(std::move(otherwise));
+        otherwise = ir::build::template_call("CASE WHEN $1 THEN $2 END", std::move(args));
+        otherwise.get_if<ir::IrFunctionCall>()->return_pg_type = type;
+    }
+    std::vector<ir::IrExpr> out;
+    out.push_back(std::move(first));
+    out.push_back(std::move(otherwise));
+    return out;
 }
 
 // A field's tuple is one value: none where an element has none; one per value
@@ -289,15 +335,17 @@ void Compiler::tuple_over_sets(std::span<ir::IrExpr* const> elements, std::vecto
     // Set-returning calls side by side in one row would be read in step, the
     // first value of each together: each is unnested on its own instead, one
     // tuple per combination.
-    const auto row_calls = std::ranges::count_if(elements, [](const ir::IrExpr* e) { return runs_row_call(*e); });
+    const auto row_calls = std::ranges::count_if(elements, [](const ir::IrExpr* e) { return ir::runs_row_call(*e); });
     std::vector<ir::IrExpr> values;
     for (ir::IrExpr* element : elements) {
-        if (row_calls > 1 && runs_row_call(*element)) {
+        if (row_calls > 1 && ir::runs_row_call(*element)) {
             std::string alias = fresh_alias();
             std::optional<std::string> type = ir_value_type(*element);
-            ir::IrExpr array = rows_as_array(std::move(*element));
+            // Rows that are arrays are read as the call gives them: gathered
+            // into one array they would be one array of two dimensions.
+            ir::IrExpr rows = type && type->ends_with("[]") ? std::move(*element) : rows_as_array(std::move(*element));
             *element = ir::build::col(alias, "v", type.value_or(""));
-            unnested.emplace_back(std::move(alias), std::move(array));
+            unnested.emplace_back(std::move(alias), std::move(rows));
         } else {
             unnest_sets(unnest_sets, element);
         }
@@ -311,7 +359,7 @@ ir::IrExpr Compiler::statement_tuple_element(const ShapeScope& shape_scope, cons
     const auto* shape = value.get_if<parse::Box<parse::ShapeExpr>>();
     const parse::Expr* base = shape == nullptr ? &value : (*shape)->expr ? &*(*shape)->expr : nullptr;
     const auto name = base != nullptr ? object_set_name(*base) : std::nullopt;
-    ir::IrExpr element = free_object_field(shape_scope, value);
+    ir::IrExpr element = free_object_field(shape_scope, value, true);
     if (!name) return element;
     const std::string row = fresh_alias();
     ir::IrExpr id = ir::build::col(row, "v", "uuid");

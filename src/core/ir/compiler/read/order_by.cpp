@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/ir/build.hpp"
 #include "core/ir/compiler/compiler.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
@@ -73,6 +74,17 @@ std::string_view pointer_name(const ir::IrShapePointer& p) {
     if (const auto* x = p.get_if<ir::IrScalarSetPointer>()) return x->alias;
     if (const auto* x = p.get_if<ir::Box<ir::IrAssertedPointer>>()) return pointer_name((*x)->inner);
     return {};
+}
+
+// A key that is a set held as an array (`.email ?? (select …).email`, a walk's
+// values) is empty as `{}`, which an array comparison puts before every value
+// whatever NULLS says: empty is made null, so that it goes where empty values go.
+ir::IrExpr empty_set_as_null(ir::IrExpr key) {
+    if (!yields_array(key)) return key;
+    std::vector<ir::IrExpr> args;
+    args.push_back(std::move(key));
+    args.push_back(ir::build::raw("'{}'"));
+    return ir::build::call("nullif", std::move(args));
 }
 
 }  // namespace
@@ -145,7 +157,7 @@ std::vector<ir::IrSort> Compiler::compile_order_by(const std::vector<parse::Sort
     std::vector<ir::IrSort> out;
     out.reserve(items.size());
     for (const auto& item : items) {
-        ir::IrExpr key = compile_expr_ctx(item.expr, ctx);
+        ir::IrExpr key = empty_set_as_null(compile_expr_ctx(item.expr, ctx));
         if (is_constant(key)) continue;
         const bool never_empty =
             is_required_column_of_row(key, ctx) || is_required_column_of_link_target(key, schema);

@@ -13,6 +13,7 @@
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/row_calls.hpp"
 
 namespace zorva::compiler {
 namespace {
@@ -170,7 +171,7 @@ ir::IrExpr Compiler::compile_value_set(const ShapeScope& shape_scope, const pars
         ir::IrExpr a = compile_value_set(shape_scope, (*ie)->if_expr);
         ir::IrExpr b = compile_value_set(shape_scope, (*ie)->else_expr);
         // A condition of several rows chooses for each of them.
-        if (runs_row_call(condition)) {
+        if (ir::runs_row_call(condition)) {
             return chosen_per_condition(rows_as_array(std::move(condition)), std::move(a), std::move(b));
         }
         return ir::build::if_else(std::move(condition), std::move(a), std::move(b));

@@ -22,8 +22,21 @@ const std::string* Compiler::binding_read_per_value(const parse::Expr& expr) con
         const auto* values = first != nullptr ? scopes.find_as<Binding::CteValues>(first->name) : nullptr;
         return values != nullptr && !values->tuple_elements.empty() ? &first->name : nullptr;
     };
-    if (const auto* path = expr.get_if<parse::Path>(); path != nullptr && path->steps.size() == 2) return tuples(expr);
-    if (const auto* access = expr.get_if<parse::Expr::TupleIndex>()) return tuples(*access->expr);
+    if (const auto* path = expr.get_if<parse::Path>(); path != nullptr && path->steps.size() >= 2) return tuples(expr);
+    // Through tuples nested in the binding's (`(v.1).0`, `(v.b).c`) too.
+    if (expr.is<parse::Expr::TupleIndex>() || expr.is<parse::Expr::FieldAccess>()) {
+        const parse::Expr* at = &expr;
+        while (true) {
+            if (const auto* index = at->get_if<parse::Expr::TupleIndex>()) {
+                at = index->expr.get();
+            } else if (const auto* field = at->get_if<parse::Expr::FieldAccess>()) {
+                at = field->expr.get();
+            } else {
+                break;
+            }
+        }
+        return tuples(*at);
+    }
     if (expr.is<parse::Path>()) {
         const std::string* name = value_binding_name(expr);
         // A binding of other values with no one type has no one value column to range over.

@@ -3,6 +3,7 @@
 // row type, its cardinality, its free row, its loop) is recorded here.
 #include <algorithm>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "common/text/utf8.hpp"
 #include "common/sql_quote.hpp"
@@ -21,6 +22,7 @@
 #include "core/ir/compiler/stmt/binding_shape.hpp"
 #include "core/ir/loop_rows.hpp"
 #include "core/ir/present_collection.hpp"
+#include "core/ir/row_calls.hpp"
 #include "core/schema/descriptors.hpp"
 
 namespace zorva::compiler {
@@ -137,6 +139,16 @@ std::vector<Binding::TupleElement> tuples_elements(std::span<const RowTuple> row
             }
         }
     }
+    // An element that is a tuple literal in every row has elements of its own.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        std::vector<RowTuple> nested;
+        for (const RowTuple& tuple : rows) {
+            auto inner = value_tuple(*tuple.elements[i]);
+            if (!inner) break;
+            nested.push_back(std::move(*inner));
+        }
+        if (nested.size() == rows.size()) out[i].members = tuples_elements(nested);
+    }
     return out;
 }
 
@@ -185,25 +197,67 @@ std::vector<Binding::TupleElement> named_tuple_elements(const Compiler& c, const
     return out;
 }
 
-// The type text of a tuple binding's row, as the not-a-member message names it.
-std::string tuple_row_type_str(const ir::IrFreeExpr& row) {
-    auto type_of = [](const ir::IrExpr& e) {
-        const auto t = infer_ir_type(e);
-        return t ? pg_type_to_vexl(literal_sentinel_to_pg(*t)) : std::string("anytype");
-    };
+// The type text of a tuple, as the not-a-member message names it.
+std::string row_tuple_type_str(const RowTuple& tuple) {
     std::string out = "tuple<";
-    if (const auto* named = row.get_if<ir::IrFreeExpr::NamedTupleRow>()) {
-        for (std::size_t i = 0; i < named->fields.size(); ++i) {
-            fmt::format_to(std::back_inserter(out), "{}{}: {}", i ? ", " : "", named->fields[i].first,
-                           type_of(named->fields[i].second));
-        }
-    } else if (const auto* tuple = row.get_if<ir::IrFreeExpr::Tuple>()) {
-        for (std::size_t i = 0; i < tuple->elements.size(); ++i) {
-            fmt::format_to(std::back_inserter(out), "{}{}", i ? ", " : "", type_of(tuple->elements[i]));
+    for (std::size_t i = 0; i < tuple.elements.size(); ++i) {
+        const auto t = infer_ir_type(*tuple.elements[i]);
+        const std::string type = t ? pg_type_to_vexl(literal_sentinel_to_pg(*t)) : std::string("anytype");
+        if (i < tuple.names.size()) {
+            fmt::format_to(std::back_inserter(out), "{}{}: {}", i ? ", " : "", tuple.names[i], type);
+        } else {
+            fmt::format_to(std::back_inserter(out), "{}{}", i ? ", " : "", type);
         }
     }
     out += '>';
     return out;
+}
+
+// The type text of a tuple binding's row.
+std::string tuple_row_type_str(const ir::IrFreeExpr& row) { return row_tuple_type_str(free_tuple(row).value_or(RowTuple{})); }
+
+// The type text of a tuple's elements as a binding of several records them.
+std::string elements_type_str(const std::vector<Binding::TupleElement>& elements) {
+    std::string type;
+    for (const auto& e : elements) {
+        type += type.empty() ? "" : ", ";
+        if (!e.name.empty()) type += e.name + ": ";
+        type += e.pg_type.empty() ? std::string("anytype") : pg_type_to_vexl(e.pg_type);
+    }
+    return fmt::format("tuple<{}>", type);
+}
+
+// The place of `field` among a tuple's elements: its name, or its place
+// written in digits.
+std::optional<std::size_t> place_in(const RowTuple& tuple, std::string_view field) {
+    for (std::size_t i = 0; i < tuple.names.size(); ++i) {
+        if (tuple.names[i] == field) return i;
+    }
+    if (field.empty() || !std::ranges::all_of(field, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    std::size_t n = 0;
+    for (char c : field) n = n * 10 + static_cast<std::size_t>(c - '0');
+    return n < tuple.elements.size() ? std::optional(n) : std::nullopt;
+}
+
+// A value inside a record's nested records, read off the record's JSON form
+// `record` at the attributes `keys`, as `type`: the server names no attribute
+// of a record nested in another (they have no type of their own). None for a
+// value of no type told or a tuple, which a JSON form does not make again.
+std::optional<std::string> nested_json_read(std::string_view record, std::span<const std::string> keys,
+                                            std::string_view type) {
+    std::string path = "{";
+    for (std::size_t i = 0; i < keys.size(); ++i) path += (i ? "," : "") + keys[i];
+    path = sql::sql_str(path + "}");
+    if (type == "jsonb") return fmt::format("(to_jsonb({}) #> {})", record, path);
+    if (type == "text") return fmt::format("(to_jsonb({}) #>> {})", record, path);
+    if (type.ends_with("[]")) {
+        const std::string_view element = literal_sentinel_to_pg(type.substr(0, type.size() - 2));
+        if (!is_plain_scalar(element) && element != "text") return std::nullopt;
+        return fmt::format(R"(ARRAY(SELECT ("_e"."v")::{} FROM jsonb_array_elements_text(to_jsonb({}) #> {}) AS "_e"("v")))",
+                           element, record, path);
+    }
+    if (type.empty() || type == "record" || type.contains('"')) return std::nullopt;
+    return fmt::format("((to_jsonb({}) #>> {}))::{}", record, path, type);
 }
 
 }  // namespace
@@ -296,15 +350,14 @@ bool Compiler::yields_at_most_one_row(const ir::IrStmt& stmt) {
     if (const auto* free = s->rows.front().get_if<ir::IrFreeExpr>()) {
         // A set of values read one per row is as many rows as it has values.
         const auto* scalar = free->get_if<ir::IrFreeExpr::Scalar>();
-        const auto* call = scalar != nullptr ? scalar->value.get_if<ir::IrFunctionCall>() : nullptr;
-        if (call != nullptr && call->name == "unnest" && !call->schema) return false;
+        if (scalar != nullptr && ir::runs_row_call(scalar->value)) return false;
         // A tuple gives one row per combination of its sets' values.
         if (const auto* tuple = free->get_if<ir::IrFreeExpr::Tuple>()) {
-            return tuple->unnested.empty() && std::ranges::none_of(tuple->elements, runs_row_call);
+            return tuple->unnested.empty() && std::ranges::none_of(tuple->elements, ir::runs_row_call);
         }
         if (const auto* named = free->get_if<ir::IrFreeExpr::NamedTupleRow>()) {
             return named->unnested.empty() && std::ranges::none_of(named->fields, [](const ir::NamedIrExpr& field) {
-                       return runs_row_call(field.second);
+                       return ir::runs_row_call(field.second);
                    });
         }
         return !free->is<ir::IrFreeExpr::AssertSet>() && !free->is<ir::IrFreeExpr::CtePassthrough>();
@@ -332,9 +385,9 @@ ir::RowKind Compiler::register_cte(std::string_view name, std::string_view cte, 
     // So are elements that give rows of their own.
     const auto* tuple = free_row ? free_row->get_if<ir::IrFreeExpr::Tuple>() : nullptr;
     const auto* named = free_row ? free_row->get_if<ir::IrFreeExpr::NamedTupleRow>() : nullptr;
-    const bool row_calls = (tuple != nullptr && std::ranges::any_of(tuple->elements, runs_row_call)) ||
+    const bool row_calls = (tuple != nullptr && std::ranges::any_of(tuple->elements, ir::runs_row_call)) ||
                            (named != nullptr && std::ranges::any_of(named->fields, [](const ir::NamedIrExpr& field) {
-                                return runs_row_call(field.second);
+                                return ir::runs_row_call(field.second);
                             }));
     const bool free_tuples = row_calls || (tuple != nullptr && !tuple->unnested.empty()) ||
                              (named != nullptr && !named->unnested.empty());
@@ -362,6 +415,7 @@ std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view bin
                                                             std::span<const std::string> fields) {
     if (fields.empty()) return std::nullopt;
     if (auto member = loop_tuple_member(binding, fields)) return member;
+    if (auto nested = nested_tuple_element(binding, fields)) return nested;
     const auto* values = scopes.find_as<Binding::CteValues>(binding);
     if (values != nullptr && !values->tuple_elements.empty() && fields.size() == 1) {
         return tuple_element_of_rows(binding, values->tuple_elements, fields.front(), values->row);
@@ -428,6 +482,76 @@ std::optional<ir::IrExpr> Compiler::resolve_cte_field_chain(std::string_view bin
     return result;
 }
 
+std::optional<ir::IrExpr> Compiler::nested_tuple_element(std::string_view binding,
+                                                         std::span<const std::string> fields) {
+    const auto* values = scopes.find_as<Binding::CteValues>(binding);
+    if (values == nullptr || fields.size() < 2) return std::nullopt;
+    std::vector<std::string> keys;
+    // A binding of several tuples, or of one made of sets: the element of each row's record.
+    if (!values->tuple_elements.empty()) {
+        const std::vector<Binding::TupleElement>* level = &values->tuple_elements;
+        const Binding::TupleElement* read = nullptr;
+        for (const std::string& field : fields) {
+            if (read != nullptr) {
+                if (read->members.empty()) return std::nullopt;
+                level = &read->members;
+            }
+            const auto at = std::ranges::find_if(*level, [&](const Binding::TupleElement& e) {
+                return e.name == field || std::to_string(&e - level->data()) == field;
+            });
+            if (at == level->end()) {
+                fail(type_err(fmt::format("{} is not a member of {}", field, elements_type_str(*level))));
+            }
+            read = &*at;
+            keys.push_back(read->attribute);
+        }
+        if (read->array && !values->row) {
+            fail(type_err(fmt::format("'{}.{}' is an array in each tuple of the binding, and a set of arrays is not "
+                                      "read off a binding of several tuples; select the tuples and read the element "
+                                      "from each",
+                                      binding, fmt::join(fields, "."))));
+        }
+        std::string alias = values->row ? *values->row : fresh_alias();
+        auto sql = nested_json_read(fmt::format(R"({}."v")", sql::qi(alias)), keys, read->pg_type);
+        if (!sql) return std::nullopt;
+        ir::IrExpr element = ir::build::select_template_call(std::move(*sql), {});
+        element.get_if<ir::IrFunctionCall>()->return_pg_type = read->pg_type;
+        if (values->row) return element;
+        ir::IrArraySource::RawExpr rows{.source = ir::build::source({}, cte_rows(cte_sql_name(binding)), std::move(alias)),
+                                        .poly_implementors = {}, .poly_columns = {}, .expr = std::move(element)};
+        return ir::build::array_from(ir::IrArraySource(std::move(rows)));
+    }
+    const auto top = values->free_row ? free_tuple(*values->free_row) : std::nullopt;
+    if (!top) return std::nullopt;
+    RowTuple level = *top;
+    const ir::IrExpr* element = nullptr;
+    for (const std::string& field : fields) {
+        if (element != nullptr) {
+            auto inner = value_tuple(*element);
+            if (!inner) return std::nullopt;
+            level = std::move(*inner);
+        }
+        const auto at = place_in(level, field);
+        if (!at) fail(type_err(fmt::format("{} is not a member of {}", field, row_tuple_type_str(level))));
+        element = level.elements[*at];
+        keys.push_back(fmt::format("f{}", *at + 1));
+    }
+    // There only where the whole tuple is, which it is not where an element has no value.
+    const auto* named = values->free_row->get_if<ir::IrFreeExpr::NamedTupleRow>();
+    const auto* tuple = values->free_row->get_if<ir::IrFreeExpr::Tuple>();
+    const bool may_be_missing = named != nullptr ? named->present.has_value() : tuple->present.has_value();
+    if (fixed_value(*element) && !may_be_missing) return *element;
+    const std::string type(literal_sentinel_to_pg(ir_value_type(*element).value_or("")));
+    auto read = nested_json_read(R"("result")", keys, type);
+    if (!read) return std::nullopt;
+    ir::IrExpr out = ir::build::select_template_call(
+        fmt::format("(SELECT {} FROM {})", *read, sql::qi(cte_sql_name(binding))), {});
+    auto& call = *out.get_if<ir::IrFunctionCall>();
+    call.may_give_none = true;
+    call.return_pg_type = type;
+    return out;
+}
+
 // `v.0` of `with v := {(1, 'a'), (2, 'b')}`: the element of each row's record,
 // a set, read as the attribute at its place.
 ir::IrExpr Compiler::tuple_element_of_rows(std::string_view binding, const std::vector<Binding::TupleElement>& elements,
@@ -436,15 +560,7 @@ ir::IrExpr Compiler::tuple_element_of_rows(std::string_view binding, const std::
     for (std::size_t i = 0; i < elements.size() && !at; ++i) {
         if (elements[i].name == field || std::to_string(i) == field) at = i;
     }
-    if (!at) {
-        std::string type;
-        for (const auto& e : elements) {
-            type += type.empty() ? "" : ", ";
-            if (!e.name.empty()) type += e.name + ": ";
-            type += e.pg_type.empty() ? std::string("anytype") : pg_type_to_vexl(e.pg_type);
-        }
-        fail(type_err(fmt::format("{} is not a member of tuple<{}>", field, type)));
-    }
+    if (!at) fail(type_err(fmt::format("{} is not a member of {}", field, elements_type_str(elements))));
     const Binding::TupleElement& read = elements[*at];
     // The arrays of every row gathered into one array would be one array of two
     // dimensions, not a set of arrays.

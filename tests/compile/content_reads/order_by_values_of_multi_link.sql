@@ -1,0 +1,10 @@
+SELECT (
+    'default::User'::text,
+    "t0"."id"::uuid,
+    "t0"."name"::text
+) AS result
+FROM "public"."User" AS "t0"
+ORDER BY nullif(ARRAY(SELECT "t2"."email" FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."id") AND ("t2"."email" IS NOT NULL))), ('{}')) ASC NULLS LAST, "t0"."name" ASC

@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT unnest(CASE WHEN (cardinality(ARRAY(SELECT jsonb_array_elements('[1, 2]'::jsonb))) > 0) THEN ARRAY(SELECT jsonb_array_elements('[1, 2]'::jsonb)) ELSE array_remove(ARRAY['3'::jsonb], NULL) END) AS v OFFSET 0) AS _scalar

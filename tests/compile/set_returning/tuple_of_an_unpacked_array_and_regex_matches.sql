@@ -1,0 +1,1 @@
+SELECT ("t0"."v", "t1"."v") AS result FROM (SELECT unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "v") AS "t0" CROSS JOIN (SELECT "_zorva"."re_match_all"('a(.)', 'abac') AS "v") AS "t1" WHERE (("t0"."v" IS NOT NULL) AND ("t1"."v" IS NOT NULL))

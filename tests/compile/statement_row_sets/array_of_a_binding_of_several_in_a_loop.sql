@@ -1,0 +1,11 @@
+WITH
+"a" AS (
+    SELECT ROW(v) AS result, v FROM (SELECT "t0"."age" AS v
+    FROM "public"."User" AS "t0"
+WHERE (("t0"."age" > 26) AND ("t0"."age" IS NOT NULL))) AS _scalar
+)
+SELECT "_body".result
+FROM (VALUES (1::int8), (2::int8)) AS "_for_x"("v")
+CROSS JOIN LATERAL (
+    SELECT v AS result, v FROM (SELECT ARRAY[unnest(ARRAY(SELECT "t1"."v" FROM "a" AS "t1")), "_for_x"."v"] AS v OFFSET 0) AS _raw
+) AS "_body"

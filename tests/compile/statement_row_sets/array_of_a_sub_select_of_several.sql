@@ -1,0 +1,2 @@
+SELECT v AS result, v FROM (SELECT ARRAY[unnest(ARRAY(SELECT "t0"."age" FROM "public"."User" AS "t0"
+WHERE (("t0"."age" > 26) AND ("t0"."age" IS NOT NULL))))] AS v OFFSET 0) AS _raw
