@@ -122,6 +122,7 @@ LATER_STREAMS = [
     ("set collections", "set_collection_check", 10),
     ("choices", "choice_check", 10),
     ("orderings and one-value aggregates", "order_aggregate_check", 10),
+    ("loop links", "loop_link_check", 10),
 ]
 
 

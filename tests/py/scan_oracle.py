@@ -2293,6 +2293,12 @@ class ContentOracle:
     # that object; an array or tuple nested in another with an element that has no value (or a
     # sub-select of several values' place) has no value, also under `exists` and read off a
     # `with` binding.
+    def loop_link_check(self) -> Check:
+        """Nested inserts and selects in a loop body's link values (scan_loop_links.py)."""
+        from scan_loop_links import content_check
+
+        return content_check(self)
+
     def typed_check(self) -> Check:
         form = self.pick(["integer_division", "integer_division", "integer_division_in_shape",
                           "coalesced_nothing", "coalesced_nothing", "nested_collection", "nested_collection"])
@@ -3852,6 +3858,12 @@ class SubtypeOracle:
         rows = [self.typed(subject, name=who, n=len(w.follow(subject, "friends")))]
         return Check(f"with x := ({write}) select x {{ name, n := count(.friends) }}", rows, shape=True,
                      after=self.friends_state(w), family="subtype_write_read_back")
+
+    def loop_link_check(self) -> Check:
+        """Nested inserts and selects in a loop body's plain link values (scan_loop_links.py)."""
+        from scan_loop_links import subtype_check
+
+        return subtype_check(self)
 
     def record_check(self) -> Check:
         """An assertion over a sub-select of a type with a subtype, with the statement's own

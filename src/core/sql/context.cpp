@@ -1,5 +1,6 @@
 #include "core/sql/context.hpp"
 
+#include "common/sql_quote.hpp"
 #include "core/sql/emit.hpp"
 #include "core/sql/with_list.hpp"
 
@@ -22,6 +23,13 @@ const std::string* carried_loop_value(std::string_view source) {
     if (t_carried == nullptr) return nullptr;
     if (source != t_carried->own_source_) return &t_carried->carried_;
     return t_carried->own_carried_.empty() ? nullptr : &t_carried->own_carried_;
+}
+
+std::string loop_value(std::string_view source) {
+    if (const std::string* carried = carried_loop_value(source)) return *carried;
+    std::string out = qi(source);
+    out += ".\"v\"";
+    return out;
 }
 
 namespace {

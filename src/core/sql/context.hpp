@@ -62,6 +62,8 @@ private:
 // What a read of the loop variable of `source` (a loop's rows) writes in place of its
 // column "v"; null when it reads that column.
 const std::string* carried_loop_value(std::string_view source);
+// The text of a read of the loop variable of `source`: the carried value, else its "v".
+std::string loop_value(std::string_view source);
 
 // A text that stands for the row `alias` while this scope lives, innermost first;
 // `Use` tells one use from another, each with a stack of its own.

@@ -9,6 +9,7 @@
 #include "common/sql_quote.hpp"
 #include "common/text/float_text.hpp"
 #include "core/error/internal_error.hpp"
+#include "core/ir/integer_literal_array.hpp"
 #include "core/ir/loop_rows.hpp"
 #include "core/sql/array_source.hpp"
 #include "core/sql/context.hpp"
@@ -80,6 +81,15 @@ bool is_jsonb_valued(const ir::IrExpr& e) {
     }
 }
 
+// An array written out; one of integer literals as an int8[] unless it is cast
+// to a type of its own (`typed` false), as core/ir/integer_literal_array.hpp says.
+void append_array(std::string& out, const E::Array& a, bool typed) {
+    out += "ARRAY[";
+    append_joined(out, a.elements);
+    out += ']';
+    if (typed && std::ranges::all_of(a.elements, ir::is_integer_literal)) out += "::int8[]";
+}
+
 void append_cast(std::string& out, const ir::IrTypeCast& cast) {
     if (cast.pg_type == "jsonb") {
         // No value has no JSON form to make: it is the null of the type.
@@ -102,7 +112,11 @@ void append_cast(std::string& out, const ir::IrTypeCast& cast) {
         out += ") #>> '{}')::";
     } else {
         out += '(';
-        append_expr(out, cast.expr);
+        if (const auto* array = cast.expr.get_if<E::Array>(); array != nullptr && !array->elements.empty()) {
+            append_array(out, *array, false);  // of the type it is cast to
+        } else {
+            append_expr(out, cast.expr);
+        }
         out += ")::";
     }
     out += cast.pg_type;
@@ -401,9 +415,7 @@ void append_expr(std::string& out, const ir::IrExpr& e) {
                 out += "ARRAY[]::text[]";
                 return;
             }
-            out += "ARRAY[";
-            append_joined(out, a.elements);
-            out += ']';
+            append_array(out, a, true);
             return;
         }
         case E::kind_of<E::Null>: out += "NULL"; return;
@@ -464,8 +476,7 @@ void append_expr(std::string& out, const ir::IrExpr& e) {
                 out += '.';
                 out += qi("_outer__" + c.name);
                 out += " = ";
-                out += qi(*loop);
-                out += ".\"v\"";
+                out += context::loop_value(*loop);
             }
             out += ')';
             return;
@@ -480,13 +491,7 @@ void append_expr(std::string& out, const ir::IrExpr& e) {
             return;
         }
         case E::kind_of<E::ForVar>: {
-            const std::string source = ir::loop_rows_name(e.get_if<E::ForVar>()->name);
-            if (const auto* carried = context::carried_loop_value(source)) {
-                out += *carried;
-                return;
-            }
-            out += qi(source);
-            out += ".\"v\"";
+            out += context::loop_value(ir::loop_rows_name(e.get_if<E::ForVar>()->name));
             return;
         }
         case E::kind_of<E::ArrayFromSelect>: out += emit_array_source(*e.get_if<E::ArrayFromSelect>()->source); return;

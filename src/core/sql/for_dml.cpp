@@ -39,6 +39,20 @@ StepReads loop_value_reads(const ir::IrInsert& insert) {
     return read;
 }
 
+// Whether the values read the rows of a step run once per iteration of a loop (a
+// statement nested in the loop's body): each written row links those of its own
+// iteration, told by the loop value its rows-step row carries.
+bool reads_iteration_rows(const ir::IrMultiLinkValues& values) {
+    StepNames steps;
+    collect_step_refs(values, steps);
+    return std::ranges::any_of(steps, [](const std::string& s) { return context::installed_correlation(s) != nullptr; });
+}
+
+bool reads_iteration_rows(const ir::IrInsert& insert) {
+    return std::ranges::any_of(insert.multi_link_appends,
+                               [](const ir::IrMultiLinkMutation& m) { return reads_iteration_rows(m.values); });
+}
+
 std::string binding_step(std::string_view name, const std::string& ids, const std::string* rows,
                          const std::optional<ir::IrConflict>& conflict = std::nullopt) {
     if (rows == nullptr) return step(name, "    SELECT * FROM " + qi(ids));
@@ -254,7 +268,8 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
         }
         StepReads read;
         collect_step_column_refs(append.values, read);
-        const bool reads_loop = enclosed ? !read.loops.empty() : !source.empty() && read.steps.contains(source);
+        const bool reads_loop = (enclosed ? !read.loops.empty() : !source.empty() && read.steps.contains(source)) ||
+                                reads_iteration_rows(append.values);
         if (!reads_loop) {
             steps.push_back(emit_ml_append_cte(append, ids, insert.target.alias, add));
             continue;
@@ -274,11 +289,11 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
 }
 
 bool reads_a_loop_value(const ir::IrInsert& insert) {
-    return !loop_value_reads(insert).loops.empty();
+    return !loop_value_reads(insert).loops.empty() || reads_iteration_rows(insert);
 }
 
 bool reads_loop_value(const ir::IrInsert& insert, std::string_view source) {
-    return loop_value_reads(insert).steps.contains(source);
+    return loop_value_reads(insert).steps.contains(source) || reads_iteration_rows(insert);
 }
 
 std::string emit_for_ml_append_cte(const ir::IrMultiLinkMutation& append, std::string_view rows,

@@ -37,9 +37,10 @@ std::vector<std::string> loop_append_steps(const ir::IrInsert& insert, const std
                                            std::string_view source = {}, bool enclosed = false);
 
 // Whether the link values or the conflict updates of a loop's insert read the
-// variable of the loop step `source`: the insert then runs from a rows step.
+// variable of the loop step `source`, or its link values the rows of a step run once
+// per iteration: the insert then runs from a rows step.
 bool reads_loop_value(const ir::IrInsert& insert, std::string_view source);
-// Whether they read the variable of any loop.
+// Whether they read the variable of any loop, or such rows.
 bool reads_a_loop_value(const ir::IrInsert& insert);
 
 // Links each row of `rows` to the id in its column `value_column`; a link already

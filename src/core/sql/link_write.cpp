@@ -38,15 +38,15 @@ bool has_link_changes(const ir::IrUpdate& u) {
 }
 
 std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, const std::vector<std::string>& names,
-                                        bool top) {
+                                        bool top, std::string_view row_type) {
     using V = ir::IrMultiLinkValueSource;
-    const std::string cols = names.empty() ? std::string() : emit_link_prop_cols(names, values.link_props);
+    const std::string cols = names.empty() ? std::string() : emit_link_prop_cols(names, values.link_props, row_type);
     const auto& source = values.source;
     switch (source.kind()) {
         case V::kind_of<V::Union>: {
             const auto& u = *source.get_if<V::Union>();
-            std::string both = "(" + emit_multilink_values_inner(*u.left, names, false) + "\nUNION ALL\n" +
-                               emit_multilink_values_inner(*u.right, names, false) + ")";
+            std::string both = "(" + emit_multilink_values_inner(*u.left, names, false, row_type) + "\nUNION ALL\n" +
+                               emit_multilink_values_inner(*u.right, names, false, row_type) + ")";
             if (names.empty() || values.link_props.empty()) return both;
             // `{A, B} { @p := … }`: what the shape sets over the whole set is each
             // target's, in place of what either side gives.
@@ -73,8 +73,10 @@ std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, con
         }
         case V::kind_of<V::CteRef>: {
             const auto& name = source.get_if<V::CteRef>()->cte;
-            if (top && cols.empty()) return qi(name);
-            return "(SELECT \"_s\".\"id\"" + cols + " FROM " + qi(name) + " AS \"_s\")";
+            // A step run once per iteration of a loop: the rows of the written row's own.
+            const bool per_iteration = context::installed_correlation(name) != nullptr;
+            if (top && cols.empty() && !per_iteration) return qi(name);
+            return "(SELECT \"_s\".\"id\"" + cols + " FROM " + cte_rows(name) + " AS \"_s\")";
         }
         case V::kind_of<V::Select>: {
             const auto& select = *source.get_if<V::Select>()->select;
@@ -130,7 +132,8 @@ std::string emit_ml_append_cte(const ir::IrMultiLinkMutation& mutation, std::str
                                std::string_view joins, std::string_view where) {
     std::vector<std::string> names;
     ir::collect_link_prop_names(mutation.values, names);
-    std::string vals = emit_multilink_values_inner(mutation.values, names, true);
+    std::string vals =
+        emit_multilink_values_inner(mutation.values, names, true, qn(mutation.module, mutation.junction_table));
     const std::string source_col = qi(mutation.source_col);
     const std::string target_col = qi(mutation.target_col);
 
@@ -265,14 +268,31 @@ std::vector<std::size_t> correlated_append_indices(const std::vector<ir::IrMulti
     return out;
 }
 
-std::vector<std::string> update_multilink_steps(const ir::IrUpdate& update, std::string_view prefix) {
+std::vector<std::string> update_multilink_steps(const ir::IrUpdate& update, std::string_view prefix,
+                                                const LoopRow* loop) {
     const std::string p(prefix);
     const std::string ids = p + "_ids";
     const std::string qa = qi(update.target.alias);
     std::vector<std::string> steps;
 
     std::string body;
-    if (!update.assignments.empty() || !update.rewrites.empty()) {
+    std::optional<context::CarriedLoopScope> carried;
+    if (loop != nullptr) {
+        // Once per row of the loop step: each row written carries the value of the
+        // loop row it was written for, which the link steps read in place of the
+        // loop's (its variable, and the statements nested in the values, run once
+        // per iteration).
+        const std::string qs = qi(loop->source);
+        const std::string outer = qs + ".\"v\" AS " + qi(loop->carried);
+        const auto sets = update_set_fragments(update.assignments, update.rewrites, "");
+        if (sets.empty()) {
+            body = "SELECT " + qa + ".*, " + outer + " FROM " + target_ref(update.target) + " AS " + qa + ", " + qs;
+            append_filter(body, update.filter);
+        } else {
+            body = emit_loop_update(update, target_ref(update.target), sets, qs, qa + ".*, " + outer);
+        }
+        carried.emplace("", qa + "." + qi(loop->carried));
+    } else if (!update.assignments.empty() || !update.rewrites.empty()) {
         body = "UPDATE " + target_ref(update.target) + " AS " + qa + "\nSET " +
                joined(update_set_fragments(update.assignments, update.rewrites, ""), ", ") +
                nested_cte_from(update.nested_ctes, value_refs(update.assignments, update.rewrites), "\n");
@@ -320,10 +340,13 @@ std::vector<std::string> update_multilink_steps(const ir::IrUpdate& update, std:
 }
 
 std::vector<std::string> emit_update_multilink_cte_parts(const ir::IrUpdate& update, std::string_view name,
-                                                         bool with_nested) {
+                                                         bool with_nested, const std::optional<std::string>& loop) {
     std::vector<std::string> steps;
     if (with_nested) steps = emit_user_cte_parts(update.nested_ctes);
-    for (auto& s : update_multilink_steps(update, std::string(name) + "_")) steps.push_back(std::move(s));
+    const LoopRow row{.source = loop.value_or(""), .carried = "_outer__" + std::string(name)};
+    for (auto& s : update_multilink_steps(update, std::string(name) + "_", loop ? &row : nullptr)) {
+        steps.push_back(std::move(s));
+    }
     steps.push_back(step(name, "    SELECT * FROM " + qi(std::string(name) + "__ids")));
     return steps;
 }

@@ -3,6 +3,7 @@
 // rows a statement wrote, read back from that statement's own step so the links
 // and the rows commit or fail together.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,11 @@ namespace zorva::sql {
 // Any multi-link of the update is cleared, replaced, appended to or removed from.
 bool has_link_changes(const ir::IrUpdate& update);
 
-// Rows with "id" and one column per name, in the order of `names`.
+// Rows with "id" and one column per name, in the order of `names`; a side of a
+// union without a name's value gives a null of its column's type in the table
+// `row_type` (the junction's, when given).
 std::string emit_multilink_values_inner(const ir::IrMultiLinkValues& values, const std::vector<std::string>& names,
-                                        bool top);
+                                        bool top, std::string_view row_type = {});
 
 // Links every row of the step `source_name` (read under `alias`) to every value row.
 // A step read back returns whole rows; with `returns_kept`, also those of links that
@@ -43,14 +46,26 @@ std::string emit_correlated_ml_append_cte(const ir::IrMultiLinkMutation& mutatio
 std::vector<std::size_t> correlated_append_indices(const std::vector<ir::IrMultiLinkMutation>& mutations,
                                                    const std::vector<const std::vector<ir::IrCteDef>*>& ctes);
 
+// The loop step a statement runs once per row of (`source`), and the column of
+// its rows that carries the value of the loop row each was written for.
+struct LoopRow {
+    std::string source;
+    std::string carried;
+};
+
 // The row step "{prefix}_ids" of an update with multi-link changes (the matching
 // rows when it writes no column) and its junction steps "{prefix}_clr_{}",
-// "{prefix}_ml_add_{}", "{prefix}_ml_rm_{}", "{prefix}_ml_rep_{}".
-std::vector<std::string> update_multilink_steps(const ir::IrUpdate& update, std::string_view prefix);
+// "{prefix}_ml_add_{}", "{prefix}_ml_rm_{}", "{prefix}_ml_rep_{}"; run once per row
+// of `loop` when given.
+std::vector<std::string> update_multilink_steps(const ir::IrUpdate& update, std::string_view prefix,
+                                                const LoopRow* loop = nullptr);
 
-// An update with multi-link changes as steps; the last is called `name`.
+// An update with multi-link changes as steps; the last is called `name`. Run once
+// per row of the loop step `loop` when given, its rows carry that row's value in
+// "_outer__{name}".
 std::vector<std::string> emit_update_multilink_cte_parts(const ir::IrUpdate& update, std::string_view name,
-                                                         bool with_nested);
+                                                         bool with_nested,
+                                                         const std::optional<std::string>& loop = std::nullopt);
 // The same for an interface update, per implementor, unioned under `name`.
 std::vector<std::string> emit_poly_update_multilink_ctes(const ir::IrUpdate& update, std::string_view name);
 

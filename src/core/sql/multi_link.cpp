@@ -211,7 +211,8 @@ std::string junction_ref(const ir::IrSource::From& junction) {
         junction);
 }
 
-std::string emit_link_prop_cols(const std::vector<std::string>& names, const std::vector<ir::NamedIrExpr>& values) {
+std::string emit_link_prop_cols(const std::vector<std::string>& names, const std::vector<ir::NamedIrExpr>& values,
+                                std::string_view row_type) {
     std::string out;
     for (const auto& name : names) {
         out += ", ";
@@ -224,6 +225,13 @@ std::string emit_link_prop_cols(const std::vector<std::string>& names, const std
         }
         if (value != nullptr) {
             append_expr(out, value->second);
+        } else if (!row_type.empty()) {
+            // Of the column's type: sides of a union that all leave it out would
+            // otherwise make it a text, which a side that sets it does not match.
+            out += "(NULL::";
+            out += row_type;
+            out += ").";
+            out += qi(name);
         } else {
             out += "NULL";
         }

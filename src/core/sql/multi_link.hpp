@@ -40,7 +40,9 @@ std::string link_prop_column(std::string_view name);
 std::string link_prop_key(std::string_view name);
 
 // ", {value} AS {name}" per link property of one junction row, NULL for a
-// property without a value; empty for no names.
-std::string emit_link_prop_cols(const std::vector<std::string>& names, const std::vector<ir::NamedIrExpr>& values);
+// property without a value (of the column's type in the table `row_type`, when
+// given); empty for no names.
+std::string emit_link_prop_cols(const std::vector<std::string>& names, const std::vector<ir::NamedIrExpr>& values,
+                                std::string_view row_type = {});
 
 }  // namespace zorva::sql

@@ -24,11 +24,16 @@ std::string loop_row_rows(std::string_view name) {
     const std::string quoted = qi(name);
     std::string outer_column = "_outer__";
     outer_column += name;
-    return "(SELECT * FROM " + quoted + " WHERE " + quoted + "." + qi(outer_column) + " = " + qi(*relation) +
-           ".\"v\")";
+    return "(SELECT * FROM " + quoted + " WHERE " + quoted + "." + qi(outer_column) + " = " +
+           context::loop_value(*relation) + ")";
 }
 
 }  // namespace
+
+std::string cte_rows(std::string_view name) {
+    std::string rows = loop_row_rows(name);
+    return rows.empty() ? qi(name) : rows;
+}
 
 std::string cte_rows_ref(std::string_view name) {
     std::string rows = loop_row_rows(name);
@@ -36,10 +41,7 @@ std::string cte_rows_ref(std::string_view name) {
 }
 
 std::string source_ref(const ir::IrSource& source) {
-    if (const auto* cte = source.cte()) {
-        std::string rows = loop_row_rows(cte->name);
-        return rows.empty() ? qi(cte->name) : rows;
-    }
+    if (const auto* cte = source.cte()) return cte_rows(cte->name);
     if (const auto* row = source.loop_row()) {
         // The compiler's row variables, NEW and OLD, are keywords of the trigger
         // function and are written as they are.

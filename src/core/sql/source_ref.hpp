@@ -11,6 +11,9 @@ namespace zorva::sql {
 
 // For reading in FROM.
 std::string source_ref(const ir::IrSource& source);
+// The rows of the CTE `name` in FROM, to be named: those of the current loop row
+// when it is correlated to a loop.
+std::string cte_rows(std::string_view name);
 // The rows of the CTE `name` in FROM, under its own name: those of the current
 // loop row when it is correlated to a loop.
 std::string cte_rows_ref(std::string_view name);

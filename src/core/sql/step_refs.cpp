@@ -391,6 +391,10 @@ void collect_step_refs(const ir::IrStmt& stmt, StepNames& names) { Walker(names,
 
 void collect_step_refs(const ir::IrSelect& select, StepNames& names) { Walker(names, false).whole_select(select); }
 
+void collect_step_refs(const ir::IrMultiLinkValues& values, StepNames& names) {
+    Walker(names, false).link_values(values);
+}
+
 void collect_step_column_refs(const ir::IrExpr& expr, StepNames& names) { Walker(names, true).expr(expr); }
 
 void collect_step_column_refs(const ir::IrMultiLinkValues& values, StepNames& names) {

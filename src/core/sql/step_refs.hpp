@@ -21,6 +21,8 @@ void collect_step_refs(const ir::IrExpr& expr, StepNames& names);
 // The same over a whole statement or select, the statements it nests included.
 void collect_step_refs(const ir::IrStmt& stmt, StepNames& names);
 void collect_step_refs(const ir::IrSelect& select, StepNames& names);
+// The same over the targets and link properties of a link write.
+void collect_step_refs(const ir::IrMultiLinkValues& values, StepNames& names);
 
 // Adds the name of every step whose columns are read under its name anywhere
 // under the expression: the steps the expression needs in its FROM list. A step

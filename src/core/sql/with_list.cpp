@@ -96,7 +96,7 @@ bool append_dml_steps(std::vector<std::string>& steps, const ir::IrCteDef& cte) 
             return true;
         }
         if (!has_link_changes(*update)) return false;
-        append_all(steps, emit_update_multilink_cte_parts(*update, cte.name, true));
+        append_all(steps, emit_update_multilink_cte_parts(*update, cte.name, true, cte.correlated_to));
         append_all(steps, binding_enqueue_ctes(stmt, cte.name));
         return true;
     }

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT "_zorva"."assert_single"(ARRAY(SELECT "t0"."v" FROM unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "t0"("v")), 'two') AS v OFFSET 0) AS _scalar WHERE v IS DISTINCT FROM NULL
+SELECT ROW(v) AS result, v FROM (SELECT "_zorva"."assert_single"(ARRAY(SELECT "t0"."v" FROM unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "t0"("v")), 'two') AS v OFFSET 0) AS _scalar WHERE v IS DISTINCT FROM NULL

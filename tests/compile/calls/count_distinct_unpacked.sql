@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(count("_s"."v"), NULL) FROM unnest(ARRAY(SELECT DISTINCT v FROM unnest(ARRAY[1, 1, 2]) AS _d(v) WHERE v IS NOT NULL)) AS "_s"("v")) AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(count("_s"."v"), NULL) FROM unnest(ARRAY(SELECT DISTINCT v FROM unnest(ARRAY[1, 1, 2]::int8[]) AS _d(v) WHERE v IS NOT NULL)) AS "_s"("v")) AS v OFFSET 0) AS _scalar

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (floor(((("_zorva"."enumerate"(ARRAY(SELECT "t0"."v" FROM unnest(ARRAY(SELECT v FROM unnest(ARRAY[5, 7]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "t0"("v"))))."value")::int8)::numeric(39,20) / ((-2))))::int8 AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (floor(((("_zorva"."enumerate"(ARRAY(SELECT "t0"."v" FROM unnest(ARRAY(SELECT v FROM unnest(ARRAY[5, 7]::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "t0"("v"))))."value")::int8)::numeric(39,20) / ((-2))))::int8 AS v OFFSET 0) AS _scalar

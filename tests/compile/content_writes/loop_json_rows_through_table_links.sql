@@ -14,7 +14,7 @@ RETURNING *
 ),
 "_for_dml__ml_add_0" AS (
 INSERT INTO "public"."Tagging" ("post_id", "tag_id", "weight", "note")
-SELECT "t0"."id", "_v"."id", "_v"."weight", "_v"."note" FROM "_for_dml__ids" AS "t0" JOIN "_for_dml__rows" ON "_for_dml__rows"."id" = "t0"."id" CROSS JOIN LATERAL (SELECT DISTINCT ON ("id", ("weight")::text, ("note")::text) * FROM ((SELECT "t1"."id", ((("_for_dml__rows"."_outer"->'w')) #>> '{}')::int8 AS "weight", NULL AS "note" FROM "public"."Tag" AS "t1"
+SELECT "t0"."id", "_v"."id", "_v"."weight", "_v"."note" FROM "_for_dml__ids" AS "t0" JOIN "_for_dml__rows" ON "_for_dml__rows"."id" = "t0"."id" CROSS JOIN LATERAL (SELECT DISTINCT ON ("id", ("weight")::text, ("note")::text) * FROM ((SELECT "t1"."id", ((("_for_dml__rows"."_outer"->'w')) #>> '{}')::int8 AS "weight", (NULL::"public"."Tagging")."note" AS "note" FROM "public"."Tag" AS "t1"
 WHERE ("t1"."name" = ((("_for_dml__rows"."_outer"->'t1')) #>> '{}')::text))
 UNION ALL
 (SELECT "t2"."id", 1 AS "weight", ((("_for_dml__rows"."_outer"->'note')) #>> '{}')::text AS "note" FROM "public"."Tag" AS "t2"

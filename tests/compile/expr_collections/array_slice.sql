@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (ARRAY[10, 20, 30, 40])[(1) + 1:3] AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (ARRAY[10, 20, 30, 40]::int8[])[(1) + 1:3] AS v) AS _scalar

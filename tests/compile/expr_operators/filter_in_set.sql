@@ -4,5 +4,5 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE ("t0"."age" = ANY(ARRAY[2, 30]))
+WHERE ("t0"."age" = ANY(ARRAY[2, 30]::int8[]))
 ORDER BY "t0"."name" ASC

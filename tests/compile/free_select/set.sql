@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY[1, 2, 3]) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY[1, 2, 3]::int8[]) AS v) AS _scalar

@@ -12,5 +12,5 @@ WHERE EXISTS((SELECT 1
 FROM "public"."User.friends" AS "t1"
 WHERE (("t1"."source" = "t0"."author_id") AND EXISTS((SELECT 1
 FROM "public"."User" AS "t2"
-WHERE (("t2"."id" = "t1"."target") AND ("t2"."age" = ANY(ARRAY[25, 31]))))))))
+WHERE (("t2"."id" = "t1"."target") AND ("t2"."age" = ANY(ARRAY[25, 31]::int8[]))))))))
 ORDER BY "t0"."title" ASC

@@ -1,7 +1,7 @@
 WITH
 "t" AS (
     SELECT "result", "result" AS v FROM (
-SELECT (($1)::int8, ARRAY[2, 3]) AS result WHERE (($1)::int8 IS NOT NULL)
+SELECT (($1)::int8, ARRAY[2, 3]::int8[]) AS result WHERE (($1)::int8 IS NOT NULL)
     ) AS "_tuple"
 )
 SELECT (

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT abs((_zorva.array_subscript(ARRAY[10, (-20), 30], (1)::bigint))::int8) AS v) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT abs((_zorva.array_subscript(ARRAY[10, (-20), 30]::int8[], (1)::bigint))::int8) AS v) AS _scalar

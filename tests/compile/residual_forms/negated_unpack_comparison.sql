@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT (NOT "t0"."v") FROM unnest(ARRAY(SELECT (unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) = 1))) AS "t0"("v"))) AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT (NOT "t0"."v") FROM unnest(ARRAY(SELECT (unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) = 1))) AS "t0"("v"))) AS v OFFSET 0) AS _scalar

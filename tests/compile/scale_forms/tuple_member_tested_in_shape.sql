@@ -2,7 +2,7 @@ SELECT (
     'default::Book'::text,
     "t0"."id"::uuid,
     "t0"."title"::text,
-    (("t0"."dims")."height_cm" = ANY(ARRAY[5, 10])),
+    (("t0"."dims")."height_cm" = ANY(ARRAY[5, 10]::int8[])),
     (NOT (("t0"."dims")."height_cm" = 5)),
     (("t0"."dims")."height_cm" IS NOT NULL)
 ) AS result

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (coalesce(cardinality(ARRAY(SELECT ROW(unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]) AS _a(v) WHERE v IS DISTINCT FROM NULL)), 'x'))), 0) > 0) AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (coalesce(cardinality(ARRAY(SELECT ROW(unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)), 'x'))), 0) > 0) AS v OFFSET 0) AS _scalar

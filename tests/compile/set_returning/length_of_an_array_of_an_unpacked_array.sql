@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT coalesce(array_length("t0"."v", 1), cardinality("t0"."v"))::int8 FROM (SELECT ARRAY[unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]) AS _a(v) WHERE v IS DISTINCT FROM NULL)), 3] AS "v") AS "t0")) AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT coalesce(array_length("t0"."v", 1), cardinality("t0"."v"))::int8 FROM (SELECT ARRAY[unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)), 3] AS "v") AS "t0")) AS v OFFSET 0) AS _scalar

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT (unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2, 3]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) = ANY(ARRAY(SELECT v FROM unnest(($1)::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL))) AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT (unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2, 3]::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) = ANY(ARRAY(SELECT v FROM unnest(($1)::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL))) AS v OFFSET 0) AS _scalar

@@ -1,1 +1,1 @@
-SELECT (unnest(CASE WHEN (cardinality(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) > 0) THEN ARRAY(SELECT v FROM unnest(ARRAY[1, 2]) AS _a(v) WHERE v IS DISTINCT FROM NULL) ELSE array_remove(ARRAY[5], NULL) END), 0) AS result
+SELECT (unnest(CASE WHEN (cardinality(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) > 0) THEN ARRAY(SELECT v FROM unnest(ARRAY[1, 2]::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL) ELSE array_remove(ARRAY[5], NULL) END), 0) AS result

@@ -1,1 +1,1 @@
-SELECT (unnest(ARRAY(SELECT _r.v FROM unnest(array_remove(ARRAY[TRUE], NULL)) AS _c(c), LATERAL unnest(CASE WHEN _c.c THEN ARRAY(SELECT v FROM unnest(ARRAY[1, 2]) AS _a(v) WHERE v IS DISTINCT FROM NULL) ELSE array_remove(ARRAY[3], NULL) END) AS _r(v))), 0) AS result
+SELECT (unnest(ARRAY(SELECT _r.v FROM unnest(array_remove(ARRAY[TRUE], NULL)) AS _c(c), LATERAL unnest(CASE WHEN _c.c THEN ARRAY(SELECT v FROM unnest(ARRAY[1, 2]::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL) ELSE array_remove(ARRAY[3], NULL) END) AS _r(v))), 0) AS result

@@ -1,1 +1,1 @@
-SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT _r.v FROM unnest(ARRAY(SELECT v FROM unnest(ARRAY[TRUE, FALSE]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS _c(c), LATERAL unnest(CASE WHEN _c.c THEN ARRAY[1, 2] ELSE ARRAY[7, 8] END) AS _r(v))) AS v OFFSET 0) AS _scalar
+SELECT ROW(v) AS result, v FROM (SELECT unnest(ARRAY(SELECT _r.v FROM unnest(ARRAY(SELECT v FROM unnest(ARRAY[TRUE, FALSE]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS _c(c), LATERAL unnest(CASE WHEN _c.c THEN ARRAY[1, 2]::int8[] ELSE ARRAY[7, 8]::int8[] END) AS _r(v))) AS v OFFSET 0) AS _scalar

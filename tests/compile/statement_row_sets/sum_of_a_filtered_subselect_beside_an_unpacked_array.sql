@@ -1,2 +1,2 @@
 SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(sum("_s"."v")::int8, 0) FROM unnest(ARRAY(SELECT ("t2"."v" + "t3"."v") FROM unnest(ARRAY(SELECT "t0"."age" FROM "public"."User" AS "t0"
-WHERE (("t0"."age" > 20) AND ("t0"."age" IS NOT NULL)))) AS "t2"("v") CROSS JOIN unnest(ARRAY(SELECT "t1"."v" FROM unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "t1"("v"))) AS "t3"("v"))) AS "_s"("v")) AS v OFFSET 0) AS _scalar
+WHERE (("t0"."age" > 20) AND ("t0"."age" IS NOT NULL)))) AS "t2"("v") CROSS JOIN unnest(ARRAY(SELECT "t1"."v" FROM unnest(ARRAY(SELECT v FROM unnest(ARRAY[1, 2]::int8[]) AS _a(v) WHERE v IS DISTINCT FROM NULL)) AS "t1"("v"))) AS "t3"("v"))) AS "_s"("v")) AS v OFFSET 0) AS _scalar

@@ -271,7 +271,8 @@ TEST(NestedDml, JunctionReadsOfWrittenRowsAreRedirected) {
         EXPECT_EQ(written->table.name, table);
         EXPECT_EQ(written->rows_step, "_nested_dml_2__ids");
         EXPECT_EQ(written->written_steps, std::vector<std::string>{step});
-        EXPECT_EQ(override.values_cte, std::string(made));
+        EXPECT_EQ(override.values_ctes, std::vector<std::string>{made});
+        EXPECT_TRUE(override.values_ctes_only);
     }
     for (const auto& w : stmt.get_if<ir::IrInsert>()->multi_link_appends) EXPECT_TRUE(w.read_back);
 

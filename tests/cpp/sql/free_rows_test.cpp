@@ -46,7 +46,7 @@ TEST(FreeRows, OneRowOfEachKind) {
          "Enum { name: \"\", position: 0, enum_type: \"public::Color\" }"},
         {F::Scalar{cast(str("x"), "jsonb")}, "SELECT v AS result, v FROM (SELECT to_jsonb('x'::text) AS v) AS _raw",
          "JsonScalar"},
-        {F::Scalar{array({int64(1)})}, "SELECT v AS result, v FROM (SELECT ARRAY[1] AS v) AS _raw", "RawScalar"},
+        {F::Scalar{array({int64(1)})}, "SELECT v AS result, v FROM (SELECT ARRAY[1]::int8[] AS v) AS _raw", "RawScalar"},
         {F::Scalar{object_subquery(select(source("default::User", "User", "t0"), {}))},
          "SELECT v AS result, v FROM (SELECT (SELECT ROW(\n        'default::User'::text\n    )\n    FROM "
          "\"public\".\"User\" AS \"t0\") AS v OFFSET 0) AS _obj",

@@ -75,7 +75,8 @@ struct JunctionReadOverride {
     // (two statements of a union that both replace the links, or both make
     // their targets).
     std::optional<ir::IrSource::From> junction;
-    std::optional<std::string> values_cte;  // the CTE the targets came from
+    std::vector<std::string> values_ctes;  // the CTEs the targets made by the statement came from
+    bool values_ctes_only = false;         // and whether every target came from one of them
     // The CTEs of the statements that write it: a read of the junction makes
     // their link writes hand on the rows they add (`CteFacts::read_back`).
     std::vector<std::string> read_back;
@@ -694,10 +695,12 @@ public:
 
     // path/root.cpp: the type the first name of an absolute path denotes (a loop
     // variable, a with-binding of objects or a type), and where its rows are
-    // read from; the table of a type.
+    // read from; the table of a type, refused for a junction type, whose fields
+    // are a link's properties, kept in that link's table.
     const schema::TypeDescriptor& resolve_path_root(std::string_view name);
     ir::IrSource::From row_source_from(std::string_view name, const schema::TypeDescriptor& type) const;
-    static ir::IrSource::Table table_of(const schema::TypeDescriptor& type);
+    ir::IrSource::Table table_of(const schema::TypeDescriptor& type) const;
+    [[noreturn]] void refuse_junction_rows(const schema::TypeDescriptor& junction) const;
     // path/type_walk.cpp: walks over the schema alone, which never fail.
     static std::optional<PointerSubject> pointer_subject(const parse::Expr& expr);
     // The schema function returning objects that a computed pointer's value
@@ -1473,6 +1476,11 @@ public:
     // A statement that writes, run once per iteration of `loop`, where `loop` is
     // a loop inside another: refused (stmt/with.cpp).
     void refuse_write_in_inner_loop(const std::optional<std::string>& loop) const;
+    // The loop a statement that writes runs once per iteration of, given the
+    // innermost loop it reads (`read`): that one, else the innermost loop whose
+    // body holds it, as each iteration writes rows of its own; none outside
+    // loops (stmt/with.cpp).
+    std::optional<std::string> write_loop(const std::optional<std::string>& read) const;
     // `inserted` is the type whose table holds the conflicting row.
     std::pair<std::vector<ir::NamedIrExpr>, std::optional<ir::IrExpr>> compile_conflict_else(
         const ShapeScope& shape_scope, const parse::Expr& else_, const schema::TypeDescriptor& inserted,

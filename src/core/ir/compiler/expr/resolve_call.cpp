@@ -21,6 +21,7 @@
 #include "core/ir/compiler/expr/set_values.hpp"
 #include "core/ir/compiler/expr/slice_bound.hpp"
 #include "core/ir/compiler/expr/type_names.hpp"
+#include "core/ir/integer_literal_array.hpp"
 #include "core/ir/present_collection.hpp"
 #include "core/ir/row_calls.hpp"
 #include "core/schema/descriptors.hpp"
@@ -226,9 +227,10 @@ void element_of_array_type(const stdlib::FnDescriptor& fn, std::vector<ir::IrExp
     const auto array_at = std::ranges::find_if(fn.params, [](const stdlib::Param& p) { return p.type.kind() == Kind::Array; });
     const auto array = static_cast<std::size_t>(array_at - fn.params.begin());
     if (array >= args.size()) return;
-    // The server reads integer literals as int4, in an array and beside it.
+    // An array of integer literals is written as an int8[] (its elements are
+    // int64); one of integers computed of them the server reads as int4[].
     const bool literal_integers = is_untyped_integer_array(args[array]);
-    std::string wanted = "int4";
+    std::string wanted = ir::is_integer_literal_array(args[array]) ? "int8" : "int4";
     if (!literal_integers) {
         const auto array_type = ir_value_type(args[array]);
         if (!array_type || !array_type->ends_with("[]")) return;
@@ -237,9 +239,11 @@ void element_of_array_type(const stdlib::FnDescriptor& fn, std::vector<ir::IrExp
     for (std::size_t i = 0; i < fn.params.size() && i < args.size(); ++i) {
         if (fn.params[i].type.kind() != Kind::Any) continue;
         bool cast = args[i].is<ir::IrExpr::Param>();
-        if (!cast && exact_type && !literal_integers) {
+        if (!cast && exact_type) {
             const auto type = infer_ir_type(args[i]);
-            cast = type && *type != wanted && types_compatible(*type, wanted);
+            // An integer literal is an int4 to the server, beside an int8[] too.
+            cast = literal_integers ? wanted == "int8" && type == kIntLiteral
+                                    : type && *type != wanted && types_compatible(*type, wanted);
         }
         if (cast) args[i] = ir::build::cast(std::move(args[i]), wanted);
     }

@@ -25,8 +25,8 @@ namespace zorva::compiler {
 namespace {
 
 
-ir::IrSource object_source(const schema::TypeDescriptor& t, std::string alias) {
-    return ir::IrSource{.row_kind = ir::RowKind::objects_of(schema::qualified_name(t)), .from = Compiler::table_of(t),
+ir::IrSource object_source(const Compiler& c, const schema::TypeDescriptor& t, std::string alias) {
+    return ir::IrSource{.row_kind = ir::RowKind::objects_of(schema::qualified_name(t)), .from = c.table_of(t),
                         .alias = std::move(alias), .poly = std::nullopt};
 }
 
@@ -69,7 +69,7 @@ public:
         const auto* row_var = c_.scopes.find_as<Binding::RowVar>(first->name);
         const schema::TypeDescriptor& root_type =
             row_var != nullptr ? *row_var->type : c_.resolve_path_root(first->name);
-        root_ = object_source(root_type, c_.fresh_alias());
+        root_ = object_source(c_, root_type, c_.fresh_alias());
         if (row_var != nullptr) {
             root_.from = ir::IrSource::LoopRow{row_var->row};
             root_.poly.reset();
@@ -124,7 +124,7 @@ private:
         if ((!t.abstract_ || t.materialized) && t.table != current_->table) {
             if (reads_root_subtype(t)) return;
             std::string a = c_.fresh_alias();
-            joins_.push_back(ir::IrPathJoin::Single{alias_, "id", object_source(t, a), false, true});
+            joins_.push_back(ir::IrPathJoin::Single{alias_, "id", object_source(c_, t, a), false, true});
             alias_ = std::move(a);
         }
         current_ = &t;
@@ -146,11 +146,11 @@ private:
             return std::ranges::any_of(fanout->implementors, [&](const auto& i) { return i.table == table; });
         };
         const auto own_fanout = c_.poly_fanout_for(schema::qualified_name(t));
-        if (!read_by_root(Compiler::table_of(t)) ||
+        if (!read_by_root(c_.table_of(t)) ||
             (own_fanout && !std::ranges::all_of(own_fanout->implementors, [&](const auto& i) { return read_by_root(i.table); }))) {
             return false;
         }
-        const ir::IrTable own = Compiler::table_of(t);
+        const ir::IrTable own = c_.table_of(t);
         if (tail_object_ && tail_object_->second == root_.alias) tail_object_->first = schema::qualified_name(t);
         root_.row_kind = ir::RowKind::objects_of(schema::qualified_name(t));
         root_.from = own;
@@ -187,7 +187,7 @@ private:
         }
 
         std::string o = c_.fresh_alias();
-        ir::IrSource owner_source = object_source(*owner, o);
+        ir::IrSource owner_source = object_source(c_, *owner, o);
         if (const auto* l = c_.resolve_link(*owner, link)) {
             if (!l->through) {
                 joins_.push_back(ir::IrPathJoin::BacklinkSingle{alias_, schema::link_column(link), std::move(owner_source),
@@ -257,10 +257,10 @@ private:
                 const bool present = target_row_always_present(c_.schema, *l, target) &&
                                      !c_.poly_fanout_for(schema::qualified_name(*current_)) &&
                                      !c_.poly_fanout_for(schema::qualified_name(target));
-                joins_.push_back(ir::IrPathJoin::Single{alias_, schema::link_column(name), object_source(target, a),
+                joins_.push_back(ir::IrPathJoin::Single{alias_, schema::link_column(name), object_source(c_, target, a),
                                                         present, link_column_indexed(*current_, *l)});
             } else {
-                ir::IrSource target_source = object_source(target, a);
+                ir::IrSource target_source = object_source(c_, target, a);
                 ir::IrMultiLinkJoin join = c_.build_multilink_join(*current_, name, l->target, l->through, &target_source);
                 std::string j = c_.fresh_alias();
                 link_props_ = LinkPropScope{std::pair{*l->through, j}};
@@ -273,7 +273,7 @@ private:
             const schema::TypeDescriptor& target = c_.resolve_type(m->target);
             std::string a = c_.fresh_alias();
             std::string j = c_.fresh_alias();
-            ir::IrSource target_source = object_source(target, a);
+            ir::IrSource target_source = object_source(c_, target, a);
             ir::IrMultiLinkJoin join = c_.build_multilink_join(*current_, name, m->target, m->through, &target_source);
             link_props_ = m->through ? LinkPropScope{std::pair{*m->through, j}} : LinkPropScope{};
             const bool present = junction_names_target_rows(c_.schema, *m, target, join);
@@ -371,7 +371,7 @@ private:
         std::vector<ir::IrExpr> args = c_.compiled_args(call, fn, ExprContext::bound(*current_, alias_, shape_scope_));
         const schema::TypeDescriptor& target = c_.resolve_type(fn.return_pg_type);
         std::string a = c_.fresh_alias();
-        ir::IrSource rows = object_source(target, a);
+        ir::IrSource rows = object_source(c_, target, a);
         // A polymorphic function's rows name their concrete type.
         if (fn.return_is_polymorphic) rows.poly = c_.poly_fanout_for(rows.row_kind.object_type_name());
         joins_.push_back(ir::IrPathJoin::Function{fn.module, fn.name, std::move(args), std::move(rows)});
@@ -417,7 +417,7 @@ private:
         }
         const schema::TypeDescriptor& target = c_.resolve_type(object->type_name);
         std::string a = c_.fresh_alias();
-        joins_.push_back(ir::IrPathJoin::Lateral{std::move(inner), object_source(target, a)});
+        joins_.push_back(ir::IrPathJoin::Lateral{std::move(inner), object_source(c_, target, a)});
         return move_to(target, std::move(a), last);
     }
 

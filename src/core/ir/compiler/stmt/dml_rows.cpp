@@ -21,6 +21,7 @@ DmlRows Compiler::compile_dml_rows(const ShapeScope& shape_scope, const parse::E
     const bool binding = cte_object_type(name).has_value();
     const bool loop_variable = loop_object_type(name) != nullptr;
     const schema::TypeDescriptor& type = resolve_path_root(name);
+    if (type.junction) refuse_junction_rows(type);
     const std::string qualified = schema::qualified_name(type);
     DmlRows out{.type = &type, .target = ir::build::source(qualified, type.table, fresh_alias()), .filter = {}};
     const ExprContext ctx = ExprContext::bound(type, out.target.alias, shape_scope);

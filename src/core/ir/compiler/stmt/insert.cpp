@@ -108,6 +108,7 @@ ir::IrInsert Compiler::compile_insert(const ShapeScope& shape_scope, const parse
         fail(type_err(fmt::format("cannot insert into interface type '{}'; insert into a concrete type instead",
                                   qualified)));
     }
+    if (type.junction) refuse_junction_rows(type);
 
     Scoped set_aside(output.nested_dml_ctes, std::vector<ir::IrCteDef>{});
     std::optional<parse::Expr> guard = std::exchange(insert_guard, std::nullopt);

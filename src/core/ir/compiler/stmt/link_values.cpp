@@ -257,6 +257,8 @@ ir::IrMultiLinkValues Compiler::compile_multilink_shape(const ShapeScope& shape_
             if (scope) in_scope.emplace(link_prop_scopes, scope);
             return compile_expr_ctx(*e.compexpr, ExprContext::bound(owner, owner_alias, shape_scope));
         }();
+        // Set over a value that sets it already (`{X { @p := 1 }} { @p := 2 }`): this one.
+        std::erase_if(out.link_props, [&](const ir::NamedIrExpr& p) { return p.first == name; });
         out.link_props.emplace_back(name, std::move(v));
     }
     return out;

@@ -57,6 +57,28 @@ const ir::IrMultiLinkValueSource::CteRef* values_cte(const ir::IrMultiLinkMutati
     return write.values.source.get_if<ir::IrMultiLinkValueSource::CteRef>();
 }
 
+// The objects a statement's link writes make, in the steps that hold them.
+struct MadeTargets {
+    std::vector<std::string> steps;
+    bool only = true;  // every target of the writes came from one of them
+};
+
+// The CTEs the targets come from, at any depth of the value's unions and
+// assertions; whether every target comes from one of them.
+bool value_ctes(const ir::IrMultiLinkValues& values, std::vector<const std::string*>& into) {
+    using V = ir::IrMultiLinkValueSource;
+    if (const auto* ref = values.source.get_if<V::CteRef>()) {
+        into.push_back(&ref->cte);
+        return true;
+    }
+    if (const auto* both = values.source.get_if<V::Union>()) {
+        const bool left = value_ctes(*both->left, into);
+        return value_ctes(*both->right, into) && left;
+    }
+    if (const auto* asserted = values.source.get_if<V::Asserted>()) return value_ctes(*asserted->inner, into);
+    return false;
+}
+
 // The statement a loop runs at last, through the loops in its body.
 template <class Stmt>
 Stmt& innermost_body(Stmt& stmt) {
@@ -129,13 +151,13 @@ std::pair<std::string, std::string> implementor_junction(const ir::IrUpdate& upd
 
 // The junction table (module, table) as the statement leaves it, when the
 // statement writes it: read through its steps, which then return the whole rows
-// they add or keep. `made` is set to the step of objects the statement creates as
-// link targets, when there is one (a loop's update makes them in a step of its own
-// per link). An update of an interface's or a type's with subtypes rows writes
+// they add or keep. `made` gets the steps of objects the statement creates as
+// link targets (a loop's update makes them in a step of its own per link), and
+// whether every target of the writes came from one of them. An update of an interface's or a type's with subtypes rows writes
 // each implementor's table in steps of its own.
 std::optional<ir::IrSource::Written> table_as_written(ir::IrStmt& stmt, std::string_view cte_name,
                                                      const ir::IrSource::Table& junction,
-                                                     std::optional<std::string>& made) {
+                                                     MadeTargets& made) {
     auto* insert = as_insert(stmt);
     auto* update = as_update(stmt);
     const bool loop_update = update != nullptr && stmt.is<ir::IrFor>();
@@ -167,9 +189,17 @@ std::optional<ir::IrSource::Written> table_as_written(ir::IrStmt& stmt, std::str
                 into.push_back(fmt::format("{}_{}{}", prefix, kind, i));
                 if (!whole_rows) continue;
                 write.read_back = true;
-                const auto* ref = values_cte(write);
-                if (made || ref == nullptr) continue;
-                made = loop_update ? fmt::format("{}__ml_ins_{}", prefix, i) : written_rows(stmt, ref->cte);
+                auto add = [&](std::string step) {
+                    if (std::ranges::find(made.steps, step) == made.steps.end()) made.steps.push_back(std::move(step));
+                };
+                if (loop_update) {
+                    made.only = made.only && values_cte(write) != nullptr;
+                    if (values_cte(write) != nullptr) add(fmt::format("{}__ml_ins_{}", prefix, i));
+                    continue;
+                }
+                std::vector<const std::string*> ctes;
+                made.only = value_ctes(write.values, ctes) && made.only;
+                for (const auto* cte : ctes) add(written_rows(stmt, *cte));
             }
         };
         if (insert != nullptr) {
@@ -206,7 +236,7 @@ std::optional<ir::IrSource::Written> table_as_written(ir::IrStmt& stmt, std::str
 // its tables.
 std::optional<ir::IrSource::From> links_as_written(ir::IrStmt& stmt, std::string_view cte_name,
                                                    const ir::IrSource::From& junction,
-                                                   std::optional<std::string>& made) {
+                                                   MadeTargets& made) {
     if (as_insert(stmt) == nullptr && as_update(stmt) == nullptr) return std::nullopt;
     if (const auto* inherited = std::get_if<ir::IrSource::Inherited>(&junction)) {
         ir::IrSource::Inherited out = *inherited;
@@ -240,8 +270,8 @@ std::string Compiler::hoist_nested_dml(const ShapeScope& shape_scope, const pars
                           "out; bind the statement with `with` and read that name instead"));
         }
     }
-    std::optional<std::string> loop = innermost_used_loop(loop_ctes, compiled.used);
     if (compiled.failure) throw std::move(*compiled.failure);
+    std::optional<std::string> loop = write_loop(innermost_used_loop(loop_ctes, compiled.used));
     refuse_write_in_inner_loop(loop);
     std::string name = fresh_nested_cte_name();
     std::optional<std::string> correlated_to = correlate(name, loop);
@@ -254,6 +284,7 @@ std::pair<std::string, std::string> Compiler::hoist_dml_as_cte(const ShapeScope&
     std::string type = qualified_subject(*this, dml_subject_type(stmt));
     TrackedCompile compiled = compile_tracking_loops(*this, shape_scope, scopes, stmt);
     std::optional<std::string> loop = innermost_used_loop(loop_ctes, compiled.used);
+    if (!compiled.failure) loop = write_loop(loop);
     // The name is taken also by a statement that failed to compile.
     std::string name = fresh_nested_cte_name();
     std::optional<std::string> correlated_to = correlate(name, loop);
@@ -364,12 +395,15 @@ JunctionOverrides Compiler::junction_overrides_for(ir::IrStmt& stmt, std::string
         for (const auto& w : update->multi_link_clears) note(w.junction_table, w.module);
     }
     for (auto& junction : written) {
-        std::optional<std::string> made;
+        MadeTargets made;
         auto rows = links_as_written(stmt, cte_name, junction, made);
         if (!rows) continue;
         // The objects the statement creates as targets are not in the tables yet.
         out.emplace_back(std::move(junction),
-                         JunctionReadOverride{std::move(*rows), std::move(made), {std::string(cte_name)}});
+                         JunctionReadOverride{.junction = std::move(*rows),
+                                              .values_ctes = std::move(made.steps),
+                                              .values_ctes_only = made.only,
+                                              .read_back = {std::string(cte_name)}});
     }
     return out;
 }

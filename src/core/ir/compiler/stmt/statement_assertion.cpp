@@ -37,7 +37,7 @@ ir::IrStmt Compiler::compile_statement_assertion_select(const ShapeScope& shape_
     if (select.limit) limit = compile_expr_ctx(*select.limit, ExprContext::free(shape_scope));
     std::optional<ir::IrExpr> message = assert_message(*call, ExprContext::free(shape_scope));
 
-    if (is_dml(statement)) return compile_assertion_over_write(shape_scope, select, *call, statement, distinct);
+    if (is_dml(statement) || is_writing_loop(statement)) return compile_assertion_over_write(shape_scope, select, *call, statement, distinct);
     const auto type_name = unless_failed([&] { return dml_subject_type(statement); });
     if (!type_name) {
         // Values: the checked array's elements are the rows.
@@ -91,7 +91,7 @@ ir::IrStmt Compiler::compile_statement_assertion_select(const ShapeScope& shape_
     return ir::IrStmt(std::move(out));
 }
 
-// Over an insert, update or delete: the write is a step of the statement, and
+// Over an insert, update or delete, or a loop of them: the write is a step of the statement, and
 // its rows are those it gives back (as `select (update …)` reads them), each
 // naming its own type. The assertion is a condition of no row of them, checked
 // once whether the write gave any or none.

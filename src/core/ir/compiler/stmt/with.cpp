@@ -308,6 +308,15 @@ void Compiler::refuse_write_in_inner_loop(const std::optional<std::string>& loop
                   "variable; nest it in a loop that no other loop encloses"));
 }
 
+std::optional<std::string> Compiler::write_loop(const std::optional<std::string>& read) const {
+    if (read || loop_ctes.empty()) return read;
+    if (loop_ctes.size() > 1) {
+        fail(type_err("a statement that writes, nested in the body of a loop inside a loop, runs once per iteration "
+                      "of the inner loop, which is not supported; nest it in a loop that no other loop encloses"));
+    }
+    return loop_ctes.back();
+}
+
 std::optional<std::string> Compiler::correlate(std::string_view cte, const std::optional<std::string>& loop) {
     if (!loop) return std::nullopt;
     scopes.ctes().of(cte).loop = *loop;
@@ -665,6 +674,7 @@ ir::IrStmt Compiler::compile_nested_with(const ShapeScope& shape_scope, const pa
         if (bind_empty_set(shape_scope, binding.name, binding.expr)) continue;
         auto [stmt, loop] = compile_binding_in_scope(shape_scope, binding.expr);
         if (stmt.is<ir::IrInsert>() || stmt.is<ir::IrUpdate>() || stmt.is<ir::IrDelete>() || stmt.is<ir::IrFor>()) {
+            loop = write_loop(loop);
             refuse_write_in_inner_loop(loop);
         }
         std::string cte = claim_cte_sql_name(binding.name);

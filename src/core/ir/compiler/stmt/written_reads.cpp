@@ -25,8 +25,9 @@ namespace {
 JunctionReadOverride both_written(JunctionReadOverride a, JunctionReadOverride b) {
     auto* first = a.junction ? ir::as_written(*a.junction) : nullptr;
     const auto* second = b.junction ? ir::as_written(*b.junction) : nullptr;
-    if (!first || !second || (first->replaced && second->replaced) || (a.values_cte && b.values_cte)) {
-        return JunctionReadOverride{.junction = std::nullopt, .values_cte = std::nullopt, .read_back = {}};
+    if (!first || !second || (first->replaced && second->replaced) ||
+        (!a.values_ctes.empty() && !b.values_ctes.empty())) {
+        return JunctionReadOverride{.junction = std::nullopt, .values_ctes = {}, .values_ctes_only = false, .read_back = {}};
     }
     if (second->replaced) {
         first->replaced = true;
@@ -36,7 +37,8 @@ JunctionReadOverride both_written(JunctionReadOverride a, JunctionReadOverride b
     std::ranges::copy(second->removed_steps, std::back_inserter(first->removed_steps));
     std::ranges::copy(b.read_back, std::back_inserter(a.read_back));
     return JunctionReadOverride{.junction = std::move(a.junction),
-                                .values_cte = a.values_cte ? std::move(a.values_cte) : std::move(b.values_cte),
+                                .values_ctes = a.values_ctes.empty() ? std::move(b.values_ctes) : std::move(a.values_ctes),
+                                .values_ctes_only = a.values_ctes.empty() ? b.values_ctes_only : a.values_ctes_only,
                                 .read_back = std::move(a.read_back)};
 }
 
@@ -137,12 +139,20 @@ ir::IrSource::From Compiler::junction_as_read(ir::IrSource::From junction, ir::I
     }
     // The rows the link writes add are read back from their steps.
     for (const auto& name : read.read_back) scopes.ctes().of(name).read_back = true;
-    if (targets != nullptr && read.values_cte) {
+    if (targets != nullptr && !read.values_ctes.empty()) {
         const auto* table = targets->table();
         if (table == nullptr || poly_fanout_for(targets->row_kind.object_type_name())) {
             // Targets read through several tables, or from a CTE already: those
-            // the statement made are all the link can reach that a read misses.
-            targets->from = ir::IrSource::Cte{*read.values_cte};
+            // the statement made are all the link can reach that a read misses,
+            // when one statement made them all.
+            if (read.values_ctes.size() != 1 || !read.values_ctes_only) {
+                fail(type_err(fmt::format("the links kept in '{}' that this statement writes reach objects its "
+                                          "nested statements made beside others, of a type read through several "
+                                          "tables: reading them back is not supported; select them in a statement "
+                                          "of their own",
+                                          junction_tables(junction))));
+            }
+            targets->from = ir::IrSource::Cte{read.values_ctes.front()};
         } else {
             // The table with the objects made (or written again) in place of its
             // rows of the same id.
@@ -151,7 +161,7 @@ ir::IrSource::From Compiler::junction_as_read(ir::IrSource::From junction, ir::I
                                                   .target_col = "id",
                                                   .rows_step = {},
                                                   .replaced = false,
-                                                  .written_steps = {*read.values_cte},
+                                                  .written_steps = read.values_ctes,
                                                   .removed_steps = {}};
         }
         targets->poly.reset();

@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT (unnest(ARRAY(SELECT v FROM unnest((SELECT array_agg(v) FROM (SELECT unnest(ARRAY[2147483647, 1]::int8[])) AS _set(v))) AS _a(v) WHERE v IS DISTINCT FROM NULL)) + 1) AS v OFFSET 0) AS _scalar

@@ -1,0 +1,1 @@
+SELECT ROW(v) AS result, v FROM (SELECT ((SELECT max(v) FROM (SELECT unnest(ARRAY[2147483647, 1]::int8[])) AS _set(v)) + 1) AS v OFFSET 0) AS _scalar WHERE v IS DISTINCT FROM NULL
