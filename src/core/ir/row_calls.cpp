@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/left_spine.hpp"
+
 #include "core/ir/present_collection.hpp"
 
 namespace zorva::ir {
@@ -13,7 +15,9 @@ bool unpacks_array(const IrExpr& expr) {
 
 bool runs_row_call(const IrExpr& e) {
     if (const auto* cast = e.get_if<Box<IrTypeCast>>()) return runs_row_call((*cast)->expr);
-    if (const auto* bin = e.get_if<Box<IrBinOp>>()) return runs_row_call((*bin)->left) || runs_row_call((*bin)->right);
+    if (const auto* bin = e.get_if<Box<IrBinOp>>()) {
+        return std::ranges::any_of(chain_operands(**bin), [](const IrExpr* operand) { return runs_row_call(*operand); });
+    }
     if (const auto* un = e.get_if<Box<IrUnaryOp>>()) return runs_row_call((*un)->operand);
     const IrExpr& built = as_built(e);
     if (const auto* array = built.get_if<IrExpr::Array>()) return std::ranges::any_of(array->elements, runs_row_call);

@@ -198,7 +198,14 @@ bool Compiler::relative_paths_read_objects(const schema::TypeDescriptor& subject
 ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx) {
     std::vector<const parse::BinOp*> pending;
     ir::IrExpr value = start_binop_chain(b, ctx, pending);
-    for (auto it = pending.rbegin(); it != pending.rend(); ++it) apply_binop_right(**it, value, ctx);
+    // Whether the operand left of each operator gives rows of a call is known
+    // from the one before it, rather than asked of the whole chain each time.
+    bool left_rows = !pending.empty() && holds_row_call(pending.back()->left);
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        apply_binop_right(**it, value, ctx, left_rows);
+        const parse::BinOp& node = **it;
+        left_rows = left_rows || (node.op != BinOpKind::In && node.op != BinOpKind::NotIn && holds_row_call(node.right));
+    }
     return value;
 }
 
@@ -217,9 +224,10 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     }
 }
 
-[[gnu::noinline]] void Compiler::apply_binop_right(const parse::BinOp& b, ir::IrExpr& left, const ExprContext& ctx) {
+[[gnu::noinline]] void Compiler::apply_binop_right(const parse::BinOp& b, ir::IrExpr& left, const ExprContext& ctx,
+                                                  bool left_rows) {
     ir::IrExpr right = compile_expr_ctx(b.right, ctx);
-    compile_binop_operands(b, left, right, ctx);
+    compile_binop_operands(b, left, right, ctx, left_rows);
 }
 
 // The forms that compile a whole operator otherwise than from its two compiled
@@ -409,8 +417,9 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
 // becomes the result. Out of line and in place, so that the frame it needs for
 // the check is not one of every level of nesting.
 [[gnu::noinline]] void Compiler::compile_binop_operands(const parse::BinOp& b, ir::IrExpr& left, ir::IrExpr& right,
-                                                        const ExprContext& ctx) {
+                                                        const ExprContext& ctx, std::optional<bool> left_rows) {
     const BinOpKind op = b.op;
+    const auto left_holds_row_call = [&] { return left_rows ? *left_rows : holds_row_call(b.left); };
     // Where each value is a row, each value's answer is combined on its own.
     const bool each_value = ctx.each_value && (yields_array(left) || yields_array(right));
     if ((op == BinOpKind::And || op == BinOpKind::Or) && !each_value) {
@@ -477,7 +486,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     const bool rows_of_both = ctx.is_free() && !ctx.in_shape_expr && op != BinOpKind::In && op != BinOpKind::NotIn &&
                               !yields_array(l) && !yields_array(r) &&
                               (holds_row_call(b.right) || ir::runs_row_call(r)) &&
-                              (holds_row_call(b.left) || ir::runs_row_call(l));
+                              (left_holds_row_call() || ir::runs_row_call(l));
     if (rows_of_both) {
         l = rows_as_set(std::move(l));
         r = rows_as_set(std::move(r));
@@ -489,7 +498,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     const bool rows_beside_set = ctx.is_free() && !ctx.in_shape_expr && !rows_of_both && !compares_values(op) &&
                                  op != BinOpKind::And && op != BinOpKind::Or && op != BinOpKind::Coalesce &&
                                  yields_array(l) != yields_array(r) &&
-                                 (yields_array(l) ? holds_row_call(b.right) : holds_row_call(b.left));
+                                 (yields_array(l) ? holds_row_call(b.right) : left_holds_row_call());
     if (rows_beside_set) {
         ir::IrExpr& rows = yields_array(l) ? r : l;
         rows = rows_as_set(std::move(rows));
@@ -498,9 +507,9 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     // rows are made a set and each gives its own answer.
     const bool rows_under_logic = ctx.is_free() && !ctx.in_shape_expr && !rows_of_both &&
                                   (op == BinOpKind::And || op == BinOpKind::Or) && !yields_array(l) &&
-                                  !yields_array(r) && (holds_row_call(b.right) || holds_row_call(b.left));
+                                  !yields_array(r) && (holds_row_call(b.right) || left_holds_row_call());
     if (rows_under_logic) {
-        if (holds_row_call(b.left)) l = rows_as_set(std::move(l));
+        if (left_holds_row_call()) l = rows_as_set(std::move(l));
         if (holds_row_call(b.right)) r = rows_as_set(std::move(r));
     }
     // `??` beside the empty set is the other operand: `<str>{} ?? <str>{}` is
@@ -517,7 +526,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     // the set's test reads it, never the call itself.
     if (ctx.is_free() && !ctx.in_shape_expr && !rows_of_both && !each_pair && compares_values(op) &&
         op != BinOpKind::In && op != BinOpKind::NotIn && yields_array(l) != yields_array(r) &&
-        (yields_array(l) ? holds_row_call(b.right) : holds_row_call(b.left))) {
+        (yields_array(l) ? holds_row_call(b.right) : left_holds_row_call())) {
         const bool set_left = yields_array(l);
         ir::IrExpr rows = rows_as_set(std::move(set_left ? r : l));
         const MissingValue missing = missing_value(b);
