@@ -2,14 +2,17 @@
 500,000 at scale 10.
 
     Party     abstract {name}, implemented by Depot and Customer
-    Depot     {code exclusive, name, city, parcels_here := count(.<at_depot[is Parcel])}       60
+    Region    {name exclusive}                                                                  8
+    Depot     {code exclusive, name, city, parcels_here := count(.<at_depot[is Parcel]),       60
+               region -> Region (missing for every seventh)}
     Customer  {email exclusive, name, city, home_depot -> Depot (missing for every 11th)}   10,000
-    Route     {name exclusive, base -> Depot,                                                 200
+    Route     {name exclusive, base -> Depot (missing for every 25th),                        200
                stops  -> Depot (multi, through the junction type RouteStop {seq}),
                hubs   -> Depot (multi, plain),
                visits -> Depot (multi, through Visit, a type with a table of its own)}
-    Shipment  {code exclusive, created_at, route -> Route, sender -> Customer,              20,000
-               receiver -> Party (a depot for every fifth), parcels -> Parcel (multi)}
+    Shipment  {code exclusive, created_at, day (of the year), route -> Route,              20,000
+               sender -> Customer, receiver -> Party (a depot for every fifth),
+               parcels -> Parcel (multi)}
     Parcel    {tracking exclusive, weight_g, at_depot -> Depot (missing for every ninth)}  50,000
 
 Every count but the depots' grows with the scale. A route stops at four to nine depots
@@ -23,7 +26,9 @@ through a type with a table of its own) at each position of the walk (the first 
 after a link, after a backlink), the walk of `exists`, a link to the abstract `Party`
 tested for a subtype, distinct targets of that link counted through a backlink, a
 computed count beside a backlink count, ordered, and counts per city through a link and a
-multi-link in a loop whose body is a named tuple or a free object (L1, L2).
+multi-link in a loop whose body is a named tuple or a free object (L1, L2); a path of links
+as an operand of anything but a plain comparison, read from the shipment's own link column
+(U1-U8), and integer `//` of an expression (U9).
 """
 
 from __future__ import annotations
@@ -35,7 +40,7 @@ from zorva import _core as core
 from form import Bench, Form
 
 MODULE = "carrier"
-DEPOTS, CUSTOMERS, ROUTES, SHIPMENTS, PARCELS = 60, 10_000, 200, 20_000, 50_000
+REGIONS, DEPOTS, CUSTOMERS, ROUTES, SHIPMENTS, PARCELS = 8, 60, 10_000, 200, 20_000, 50_000
 
 
 def _prop(name, pg_type="text", nullable=False, **kwargs):
@@ -54,9 +59,11 @@ def _link(name, target, nullable=False):
 def schema() -> core.SchemaDescriptor:
     party = _type("Party", [_prop("name")], abstract_=True)
     implements = [f"{MODULE}::Party"]
+    region = _type("Region", [_prop("name", is_exclusive=True)])
     depot = _type(
         "Depot",
         [_prop("code", is_exclusive=True), _prop("name"), _prop("city")],
+        links=[_link("region", "Region", True)],
         computeds=[core.ComputedDescriptor("parcels_here", "count(.<at_depot[is Parcel])")],
         interfaces=implements,
     )
@@ -77,7 +84,7 @@ def schema() -> core.SchemaDescriptor:
     route = _type(
         "Route",
         [_prop("name", is_exclusive=True)],
-        links=[_link("base", "Depot")],
+        links=[_link("base", "Depot", True)],
         multilinks=[
             core.MultiLinkDescriptor("stops", f"{MODULE}::Depot", through=f"{MODULE}::RouteStop"),
             core.MultiLinkDescriptor("hubs", f"{MODULE}::Depot"),
@@ -93,7 +100,7 @@ def schema() -> core.SchemaDescriptor:
     )
     shipment = _type(
         "Shipment",
-        [_prop("code", is_exclusive=True), _prop("created_at", "timestamptz")],
+        [_prop("code", is_exclusive=True), _prop("created_at", "timestamptz"), _prop("day", "int4")],
         links=[_link("route", "Route"), _link("sender", "Customer"), _link("receiver", "Party")],
         multilinks=[core.MultiLinkDescriptor("parcels", f"{MODULE}::Parcel")],
         indexes=[
@@ -103,11 +110,12 @@ def schema() -> core.SchemaDescriptor:
             core.IndexDescriptor(["created_at"]),
         ],
     )
-    return core.SchemaDescriptor(types=[party, depot, customer, route_stop, visit, route, parcel, shipment])
+    return core.SchemaDescriptor(types=[party, region, depot, customer, route_stop, visit, route, parcel, shipment])
 
 
 def sizes(scale: int) -> list[tuple[str, int]]:
     return [
+        ("regions", REGIONS),
         ("depots", DEPOTS),
         ("customers", CUSTOMERS * scale),
         ("routes", ROUTES * scale),
@@ -121,8 +129,10 @@ def data(scale: int = 1) -> str:
     m = MODULE
     customers, routes, shipments, parcels = CUSTOMERS * scale, ROUTES * scale, SHIPMENTS * scale, PARCELS * scale
     return f"""
-INSERT INTO {m}."Depot" (code, name, city)
-SELECT 'D' || lpad(i::text, 2, '0'), 'depot ' || i, 'city ' || (i % 30) FROM generate_series(1, {DEPOTS}) AS i;
+INSERT INTO {m}."Region" (name) SELECT 'region ' || i FROM generate_series(1, {REGIONS}) AS i;
+INSERT INTO {m}."Depot" (code, name, city, region_id)
+SELECT 'D' || lpad(i::text, 2, '0'), 'depot ' || i, 'city ' || (i % 30), CASE WHEN i % 7 <> 0 THEN g.id END
+FROM generate_series(1, {DEPOTS}) AS i JOIN {m}."Region" g ON g.name = 'region ' || (1 + i % {REGIONS});
 CREATE TEMPORARY TABLE n_depot AS SELECT id, row_number() OVER (ORDER BY code) AS n FROM {m}."Depot";
 INSERT INTO {m}."Customer" (email, name, city, home_depot_id)
 SELECT 'customer' || i || '@example.com', 'customer ' || i, 'city ' || (i % 40),
@@ -131,7 +141,7 @@ FROM generate_series(1, {customers}) AS i
 JOIN n_depot d ON d.n = 1 + (i * 7) % {DEPOTS};
 CREATE TEMPORARY TABLE n_customer AS SELECT id, row_number() OVER (ORDER BY email) AS n FROM {m}."Customer";
 INSERT INTO {m}."Route" (name, base_id)
-SELECT 'route ' || lpad(i::text, 5, '0'), d.id
+SELECT 'route ' || lpad(i::text, 5, '0'), CASE WHEN i % 25 <> 0 THEN d.id END
 FROM generate_series(1, {routes}) AS i JOIN n_depot d ON d.n = 1 + (i * 3) % {DEPOTS};
 CREATE TEMPORARY TABLE n_route AS SELECT id, row_number() OVER (ORDER BY name) AS n FROM {m}."Route";
 CREATE TEMPORARY TABLE route_calls AS
@@ -144,10 +154,10 @@ INSERT INTO {m}."Route.hubs" (source, target)
 SELECT r.id, d.id FROM n_route r
 JOIN n_depot d ON d.n = 1 + r.n % {DEPOTS} OR (r.n % 2 = 0 AND d.n = 1 + (r.n * 13 + 5) % {DEPOTS})
 ON CONFLICT DO NOTHING;
-INSERT INTO {m}."Shipment" (code, created_at, route_id, sender_id, receiver_id)
+INSERT INTO {m}."Shipment" (code, created_at, day, route_id, sender_id, receiver_id)
 SELECT 'S' || lpad(i::text, 7, '0'),
        timestamptz '2025-01-01 00:00:00+00' + make_interval(secs => ((i::int8 * 7919) % {shipments}) * (31536000.0 / {shipments})),
-       r.id, s.id, CASE WHEN i % 5 = 0 THEN d.id ELSE c.id END
+       ((i::int8 * 7919) % {shipments}) * 365 / {shipments}, r.id, s.id, CASE WHEN i % 5 = 0 THEN d.id ELSE c.id END
 FROM generate_series(1, {shipments}) AS i
 JOIN n_route r ON r.n = 1 + (i * 17) % {routes}
 JOIN n_customer s ON s.n = 1 + (i * 13) % {customers}
@@ -166,10 +176,10 @@ DROP TABLE n_depot, n_customer, n_route, route_calls, n_shipment;
 
 
 C = MODULE
-DEPOT, ROUTE, CITY, TRACKING = "D07", "route 00042", "city 7", "P00004242"
+DEPOT, ROUTE, CITY, TRACKING, REGION = "D07", "route 00042", "city 7", "P00004242", "region 3"
 # A month of shipments: about one in twelve.
 FROM, TO = datetime(2025, 3, 1, tzinfo=timezone.utc), datetime(2025, 4, 1, tzinfo=timezone.utc)
-PARAMS = {"d": DEPOT, "depot": DEPOT, "from": FROM, "to": TO, "r": ROUTE, "c": CITY, "t": TRACKING}
+PARAMS = {"d": DEPOT, "depot": DEPOT, "from": FROM, "to": TO, "r": ROUTE, "c": CITY, "t": TRACKING, "v": REGION}
 
 
 def routes_calling(junction: str) -> str:
@@ -321,5 +331,63 @@ LIMIT 10""",
         ["city", "shipments", "parcels"],
     ),
 }
+
+# A path of links as an operand of anything but a plain comparison, each read from the
+# shipment's own link column as a developer joins it: the routes (a required link)
+# that meet the condition, once per route, and the shipments on them by their index.
+BASE_D13 = f"""SELECT r.id FROM {C}."Route" r JOIN {C}."Depot" d ON d.id = r.base_id"""
+ON_ROUTES = f"""SELECT s.id, s.code FROM {C}."Shipment" s WHERE s.route_id IN"""
+OPERAND_FORMS: dict[str, Form] = {
+    "U1": Form(
+        "select Shipment { code } filter .route.base.code ?= 'D13'",
+        f"""{ON_ROUTES} ({BASE_D13} WHERE d.code = 'D13')""",
+        ["id", "code"],
+    ),
+    "U2": Form(
+        "select Shipment { code } filter .route.base.code ++ 'x' = 'D13x'",
+        f"""{ON_ROUTES} ({BASE_D13} WHERE d.code || 'x' = 'D13x')""",
+        ["id", "code"],
+    ),
+    "U3": Form(
+        "select Shipment { code } filter <str>.route.base.region.name = 'region 3'",
+        f"""{ON_ROUTES} ({BASE_D13} JOIN {C}."Region" g ON g.id = d.region_id WHERE g.name = 'region 3')""",
+        ["id", "code"],
+    ),
+    "U4": Form(
+        "select Shipment { code } filter (.route.base.region.name ?? .route.name) = <str>$v",
+        f"""{ON_ROUTES} (SELECT r.id FROM {C}."Route" r LEFT JOIN {C}."Depot" d ON d.id = r.base_id
+                 LEFT JOIN {C}."Region" g ON g.id = d.region_id WHERE coalesce(g.name, r.name) = $1)""",
+        ["id", "code"],
+        args=[REGION],
+    ),
+    "U5": Form(
+        "select Shipment { code } filter (.route.base.code ?? 'none') = 'none'",
+        f"""{ON_ROUTES} (SELECT r.id FROM {C}."Route" r WHERE r.base_id IS NULL)""",
+        ["id", "code"],
+    ),
+    "U6": Form(
+        "select Shipment { code, bc := .route.base.code } filter .day < 30",
+        f"""SELECT s.id, s.code, d.code FROM {C}."Shipment" s JOIN {C}."Route" r ON r.id = s.route_id
+LEFT JOIN {C}."Depot" d ON d.id = r.base_id WHERE s.day < 30""",
+        ["id", "code", "bc"],
+    ),
+    "U7": Form(
+        "select Shipment { code } filter count(.route.stops) > 5",
+        f"""{ON_ROUTES} (SELECT x.source FROM {C}."Route.stops" x GROUP BY x.source HAVING count(*) > 5)""",
+        ["id", "code"],
+    ),
+    "U8": Form(
+        "select Shipment { code } filter not exists .route.base",
+        f"""SELECT s.id, s.code FROM {C}."Shipment" s JOIN {C}."Route" r ON r.id = s.route_id WHERE r.base_id IS NULL""",
+        ["id", "code"],
+    ),
+    # Integer `//` and `%` of an expression of the row's own property.
+    "U9": Form(
+        "select Shipment { code } filter (.day + 3) // 7 % 5 = (.day - 1) % 7",
+        f"""SELECT s.id, s.code FROM {C}."Shipment" s WHERE (s.day + 3) / 7 % 5 = (s.day - 1) % 7""",
+        ["id", "code"],
+    ),
+}
+FORMS.update(OPERAND_FORMS)
 
 BENCH = Bench("carrier", schema, data, FORMS, PARAMS, sizes)

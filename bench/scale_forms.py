@@ -1,8 +1,9 @@
-"""Common read forms compiled beside the best SQL a developer writes by hand, on three
+"""Common read forms compiled beside the best SQL a developer writes by hand, on four
 schemas, at their base size or, with `--scale 10`, ten times as many rows: the lending
 library of link_filters.py (50,000 loans; 500,000 loans, 200,000 books and 300,000 tag
-links), the parcel carrier of carrier.py (50,000 parcels; 500,000) and the
-course-registration application of courses.py (31,000 objects and 64,664 link rows).
+links), the parcel carrier of carrier.py (50,000 parcels; 500,000), the
+course-registration application of courses.py (31,000 objects and 64,664 link rows) and
+the ticketing application of ticketing.py (50,000 tickets; 500,000).
 
 The library is link_filters.py's (its schema, rows and five questions), with
 `Book.loan_count := count(.<book[is Loan])`, a book's dimensions (a named tuple,
@@ -18,8 +19,9 @@ tuple's members (T1, T2), a value compared with a walk through a link and a
 multi-link or a backlink (V1-V3), a backlink and a link in one filter (B1), a
 free object of aggregates (A1), aggregates of filtered sets in a free object beside
 the latest value of an indexed column (A2, A3), `//` and `%` of a property reached
-through a link the ordering joins (M1) and counts per distinct value (G1). The carrier's
-and the application's forms are listed in their modules.
+through a link the ordering joins (M1), counts per distinct value (G1) and `?=` of a
+parameter through two links (V4). The carrier's and the applications' forms are listed in
+their modules.
 
 A schema may also have bulk writes (the application's enrolments from a JSON batch):
 each runs, at each batch size, compiled and hand-written in a transaction rolled back;
@@ -45,7 +47,7 @@ that an index-only scan read the rows all the same.
 
     .venv/bin/pip install asyncpg                      # benchmark only
     eval "$(scripts/pg start)"
-    .venv/bin/python bench/scale_forms.py [DSN] [--scale 10] [--runs 5] [--schemas library,carrier,courses]
+    .venv/bin/python bench/scale_forms.py [DSN] [--scale 10] [--runs 5] [--schemas library,carrier,courses,ticketing]
                                           [--only F1,R1] [--show-sql]
     scripts/pg stop
 
@@ -74,6 +76,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import carrier  # noqa: E402
 import courses  # noqa: E402
 import link_filters as lf  # noqa: E402
+import ticketing  # noqa: E402
 from form import Bench, Form, Write  # noqa: E402
 
 MODULE = lf.MODULE
@@ -363,6 +366,14 @@ ORDER BY l.due_on, b.isbn""",
         ordered=True,
         args=[WEEK_FROM, WEEK_TO],
     ),
+    # `?=` through two links, with a parameter.
+    "V4": Form(
+        "select Loan { due_on } filter .book.author.country ?= <str>$country",
+        f"""SELECT l.id, l.due_on FROM {L}."Loan" l
+WHERE l.book_id IN (SELECT b.id FROM {L}."Book" b JOIN {L}."Author" a ON a.id = b.author_id WHERE a.country = $1)""",
+        ["id", "due_on"],
+        args=[COUNTRY],
+    ),
     # Counts per distinct value through a link and through a link and a multi-link.
     "G1": Form(
         "for c in (select distinct Author.country) union { country := c,"
@@ -587,7 +598,7 @@ LIBRARY = Bench(
     },
     lambda scale: [("loans", lf.LOANS * scale), ("books", lf.BOOKS * scale), ("members", lf.MEMBERS * scale)],
 )
-BENCHES = {b.name: b for b in (LIBRARY, carrier.BENCH, courses.BENCH)}
+BENCHES = {b.name: b for b in (LIBRARY, carrier.BENCH, courses.BENCH, ticketing.BENCH)}
 
 
 async def run_bench(server, bench: Bench, forms: dict[str, Form], write_forms: dict[str, Write], scale: int,
@@ -652,21 +663,21 @@ async def main():
 
     print(f"scale {args.scale}: time in ms, median of {args.runs} runs, the sides interleaved;")
     print("server: planning + execution (EXPLAIN ANALYZE); client: until all rows are in\n")
-    print(f"{'schema':<9}{'form':<6}{'rows':>7}{'server':>11}{'by hand':>10}{'ratio':>9}{'client':>11}{'by hand':>10}{'ratio':>9}")
+    print(f"{'schema':<10}{'form':<6}{'rows':>7}{'server':>11}{'by hand':>10}{'ratio':>9}{'client':>11}{'by hand':>10}{'ratio':>9}")
     for bench_name, forms in results.items():
         for name, (vexl, rows, (ours, theirs), (ours_c, theirs_c)) in forms.items():
             print(
-                f"{bench_name:<9}{name:<6}{rows:>7}{ours:>11.2f}{theirs:>10.2f}{ours / theirs:>9.2f}"
+                f"{bench_name:<10}{name:<6}{rows:>7}{ours:>11.2f}{theirs:>10.2f}{ours / theirs:>9.2f}"
                 f"{ours_c:>11.2f}{theirs_c:>10.2f}{ours_c / theirs_c:>9.2f}"
             )
     if any(writes.values()):
         print("\nbulk writes, each run rolled back: time per item of the batch in µs")
-        print(f"{'schema':<9}{'form':<6}{'batch':>7}{'server':>10}{'by hand':>10}{'ratio':>8}{'client':>10}{'by hand':>10}{'ratio':>8}")
+        print(f"{'schema':<10}{'form':<6}{'batch':>7}{'server':>10}{'by hand':>10}{'ratio':>8}{'client':>10}{'by hand':>10}{'ratio':>8}")
         for bench_name, done in writes.items():
             for (name, batch), (_vexl, (ours, theirs), (ours_c, theirs_c)) in done.items():
                 per = 1000 / batch
                 print(
-                    f"{bench_name:<9}{name:<6}{batch:>7}{ours * per:>10.1f}{theirs * per:>10.1f}{ours / theirs:>8.2f}"
+                    f"{bench_name:<10}{name:<6}{batch:>7}{ours * per:>10.1f}{theirs * per:>10.1f}{ours / theirs:>8.2f}"
                     f"{ours_c * per:>10.1f}{theirs_c * per:>10.1f}{ours_c / theirs_c:>8.2f}"
                 )
             for name in dict.fromkeys(n for n, _b in done):

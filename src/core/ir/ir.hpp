@@ -98,6 +98,10 @@ struct IrFunctionCall {
     // The template runs a query of its own: a sub-select over the values it is given,
     // or over a series it makes.
     bool template_selects = false;
+    // The call gives another value each time it runs (a sequence's next value, a
+    // random number): an expression that holds it is computed once where its value
+    // is read twice.
+    bool volatile_call = false;
     // The call gives a row per value of the set it returns, run where it stands
     // (a set-returning function: unnest, jsonb_array_elements, re_match_all's
     // helper), as the library or the schema declares the function.
@@ -603,6 +607,10 @@ struct IrPathSelect {
     std::optional<IrExpr> limit;
     bool distinct = false;
     std::vector<IrPolyImplementor> poly_implementors;
+    // The filter names the root's one row by a key the database keeps naming a row:
+    // a walk started from the object of the enclosing row's required link, whose
+    // foreign key is checked at once (see IrSelect::keyed_row_present).
+    bool keyed_row_present = false;
 };
 
 // A select over a schema function that returns objects.

@@ -15,18 +15,21 @@ const E::ColumnRef* id_column(const ir::IrExpr& e) {
     return c != nullptr && c->column == "id" ? c : nullptr;
 }
 
-// The enclosing row's id in `"root"."id" = "outer"."id"`, or null.
+// The enclosing row's column that names the root in `"root"."id" = "outer"."id"`
+// (the row itself) or `"root"."id" = "outer"."route_id"` (the object of the row's
+// link), or null.
 const E::ColumnRef* outer_id(const ir::IrExpr& e, const std::string& root) {
     const auto* op = e.get_if<ir::Box<ir::IrBinOp>>();
     if (op == nullptr || (*op)->op != ir::BinOpKind::Eq) return nullptr;
     const auto* left = id_column((*op)->left);
-    const auto* right = id_column((*op)->right);
+    const auto* right = (*op)->right.get_if<E::ColumnRef>();
     if (left == nullptr || right == nullptr || left->alias != root || right->alias == root) return nullptr;
     return right;
 }
 
-// The enclosing row a select of a walk from a fresh read of it is tied to, and
-// the walk's own filter after the tie; none for any other select.
+// The enclosing row a select of a walk from a fresh read of it (or of the object
+// its link names) is tied to, and the walk's own filter after the tie; none for
+// any other select.
 struct RootTie {
     const E::ColumnRef* outer = nullptr;
     const ir::IrExpr* rest = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // A path select tied to one row of the enclosing query by its root
-// (`"t1"."id" = "t0"."id"`, the root a fresh read of that row) whose first step
+// (`"t1"."id" = "t0"."id"`, the root a fresh read of that row, or `"t1"."id" =
+// "t0"."route_id"`, the root the object the row's link names) whose first step
 // is a backlink over a single link: its rows are the link's owners whose key names
 // that row, read without reading the row again. `count(.<book[is Loan])` in a
 // select over books is then `(SELECT count(*) FROM "Loan" AS "t2" WHERE

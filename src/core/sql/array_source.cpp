@@ -197,6 +197,17 @@ std::string emit_array_source(const ir::IrArraySource& source) {
     return "ARRAY(" + inner + ")";
 }
 
+std::optional<std::string> scalar_path_values(const ir::IrExpr& array) {
+    const auto* from = array.get_if<ir::IrExpr::ArrayFromSelect>();
+    const auto* walk = from != nullptr ? from->source->get_if<S::PathSelect>() : nullptr;
+    const auto* scalar = walk != nullptr ? walk->path->result.get_if<ir::IrPathResult::Scalar>() : nullptr;
+    if (scalar == nullptr || scalar->tuple_shape || yields_array(scalar->value) || scalar->value.template is<ir::IrExpr::Row>() ||
+        is_raw_scalar(scalar->value)) {
+        return std::nullopt;
+    }
+    return path_values(*walk->path);
+}
+
 std::string unwrap_unnest_for_any(const ir::IrExpr& expr, const std::string& sql) {
     if (const auto* call = plain_unnest(expr)) return emit_expr(call->args.front());
     if (const auto* cast = expr.get_if<ir::Box<ir::IrTypeCast>>()) {

@@ -15,6 +15,13 @@ std::string emit_array_source(const ir::IrArraySource& source);
 // unnest(a) compares against a itself. `sql` is the operand's rendered text.
 std::string unwrap_unnest_for_any(const ir::IrExpr& expr, const std::string& sql);
 
+// The select of a walk's values that an array `array` is made of, where they are
+// scalars (no arrays, records or objects): `x NOT IN (…)` over it is `x <>
+// ALL(ARRAY(…))`, the same answer for a missing value on either side, which the
+// server hashes once where it compared each row with every element of the array.
+// None for any other array.
+std::optional<std::string> scalar_path_values(const ir::IrExpr& array);
+
 // The node of one element of the array a path select builds from an array-valued
 // scalar result.
 ShapeNode aggregated_array_element(const ir::IrExpr& expr, const std::optional<ir::TupleCastShape>& tuple_shape);

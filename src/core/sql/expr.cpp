@@ -234,6 +234,14 @@ void append_bin_op(std::string& out, const ir::IrBinOp& b) {
                 out += "))";
                 return;
             }
+            // A value none of a walk's values is equal to: the walk's select, hashed
+            // once, where ALL compared the row with each element of its array.
+            if (auto rows = b.op == K::NotIn ? scalar_path_values(b.right) : std::nullopt) {
+                out += " NOT IN (";
+                out += *rows;
+                out += "))";
+                return;
+            }
             out += b.op == K::In ? " = ANY(" : " <> ALL(";
             append_any_operand(out, b.right);
             out += "))";

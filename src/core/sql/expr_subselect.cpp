@@ -8,6 +8,7 @@
 #include "core/sql/expr_text.hpp"
 #include "core/sql/fanout.hpp"
 #include "core/sql/free_rows.hpp"
+#include "core/sql/order_joins.hpp"
 #include "core/sql/path_select.hpp"
 #include "core/sql/shape_build.hpp"
 #include "core/sql/shape_pointer.hpp"
@@ -42,6 +43,16 @@ void append_subquery(std::string& out, const ir::IrSelect& select) {
     out += "(SELECT ";
     if (bound->shape.empty()) {
         out += '1';
+        // An existence test whose condition reads columns of rows the row's links
+        // name: those rows joined.
+        if (const auto joins = select.filter ? join_filter_links(*select.filter, source) : std::nullopt) {
+            append_from(out, source);
+            out += joins->joins;
+            const JoinedLinksScope joined(*joins);
+            append_clauses(out, select);
+            out += ')';
+            return;
+        }
     } else {
         const ir::IrComputedPointer* computed = nullptr;
         const ir::IrScalarPointer* scalar = nullptr;

@@ -1,5 +1,6 @@
 #include "core/sql/floor_div.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -16,25 +17,53 @@ namespace {
 
 using E = ir::IrExpr;
 
-// A value that is the same each time it is read and costs nothing to read
-// again: a column (one a join holds, read in place of a sub-select, too), a
-// parameter, a constant, or a cast or negation of one. Any other operand (a
-// call, which may be volatile, a sub-select, an arithmetic of several values) is
-// written, and so computed, once.
+// A value that is the same each time it is computed and cheap to compute again:
+// columns (one a join holds, read in place of a sub-select, too), parameters,
+// constants, and operators, casts, conditionals and calls of the library over
+// them. A call that gives another value each time it runs (a sequence's next
+// value, a random number) or a row per value, a sub-select, a function of the
+// schema or a template that selects is computed once; so is an operand deeper
+// than a few levels, each of whose copies would copy the operands inside it.
 bool repeatable(const ir::IrExpr& e, int depth = 0) {
-    if (depth > 4) return false;
     if (joined_link_column(e)) return true;
+    if (depth > 4) return false;
     switch (e.kind()) {
         case E::kind_of<E::ColumnRef>:
         case E::kind_of<E::Param>:
         case E::kind_of<E::GlobalParam>:
         case E::kind_of<E::FnParam>:
         case E::kind_of<E::ForVar>:
+        case E::kind_of<E::Null>:
+        case E::kind_of<E::EnumLiteral>:
         case E::kind_of<ir::IrLiteral>: return true;
         case E::kind_of<ir::Box<ir::IrTypeCast>>: return repeatable((*e.get_if<ir::Box<ir::IrTypeCast>>())->expr, depth + 1);
         case E::kind_of<ir::Box<ir::IrUnaryOp>>: {
             const auto& u = **e.get_if<ir::Box<ir::IrUnaryOp>>();
-            return u.op == ir::UnaryOpKind::Minus && repeatable(u.operand, depth + 1);
+            return (u.op == ir::UnaryOpKind::Minus || u.op == ir::UnaryOpKind::Not) && repeatable(u.operand, depth + 1);
+        }
+        case E::kind_of<ir::Box<ir::IrBinOp>>: {
+            const auto& b = **e.get_if<ir::Box<ir::IrBinOp>>();
+            return repeatable(b.left, depth + 1) && repeatable(b.right, depth + 1);
+        }
+        case E::kind_of<ir::Box<ir::IrIfElse>>: {
+            const auto& i = **e.get_if<ir::Box<ir::IrIfElse>>();
+            return repeatable(i.condition, depth + 1) && repeatable(i.if_, depth + 1) && repeatable(i.else_, depth + 1);
+        }
+        case E::kind_of<E::Subscript>: {
+            const auto& s = *e.get_if<E::Subscript>();
+            return repeatable(*s.expr, depth + 1) && repeatable(*s.index, depth + 1);
+        }
+        case E::kind_of<E::Array>: {
+            const auto& elements = e.get_if<E::Array>()->elements;
+            return std::ranges::all_of(elements, [&](const ir::IrExpr& x) { return repeatable(x, depth + 1); });
+        }
+        case E::kind_of<ir::IrFunctionCall>: {
+            const auto& call = *e.get_if<ir::IrFunctionCall>();
+            if (call.volatile_call || call.gives_rows || call.template_selects ||
+                (call.schema && *call.schema != "_zorva")) {
+                return false;
+            }
+            return std::ranges::all_of(call.args, [&](const ir::IrExpr& a) { return repeatable(a, depth + 1); });
         }
         default: return false;
     }

@@ -157,14 +157,18 @@ private:
 
     // `(SELECT "t4".x FROM T AS "t2" JOIN ... JOIN ... AS "t4" ... WHERE "t2"."id" =
     // "t0"."id")`: the outer row read again from its own table, then single links
-    // one after the other to a column of the last one's row.
+    // one after the other to a column of the last one's row; or the same walk
+    // started from the object of the outer row's first link (`WHERE "t2"."id" =
+    // "t0"."book_id"`), that link a hop of its own.
     std::optional<Read> links(const ir::IrPathSelect& p, bool joined_only) {
-        if (!outer_is_table_ || p.joins.empty() || !p.order_by.empty() || p.offset || p.limit || p.distinct ||
-            !p.poly_implementors.empty() || !p.filter || !plain_table(p.root) || p.root.from != outer_.from) {
+        if (!outer_is_table_ || !p.order_by.empty() || p.offset || p.limit || p.distinct ||
+            !p.poly_implementors.empty() || !p.filter || !plain_table(p.root)) {
             return std::nullopt;
         }
         const E::ColumnRef* same = keyed_by(*p.filter, p.root.alias, outer_.alias);
-        if (same == nullptr || same->column != "id") return std::nullopt;
+        if (same == nullptr) return std::nullopt;
+        const bool from_link = same->column != "id";
+        if (!from_link && (p.joins.empty() || p.root.from != outer_.from)) return std::nullopt;
         const auto* scalar = p.result.get_if<ir::IrPathResult::Scalar>();
         if (scalar == nullptr || scalar->tuple_shape) return std::nullopt;
         std::string at = p.root.alias;
@@ -179,6 +183,10 @@ private:
         const E::ColumnRef* column = column_of(scalar->value, at);
         if (column == nullptr) return std::nullopt;
         std::optional<std::size_t> from;
+        if (from_link) {
+            from = hop(std::nullopt, same->column, p.root, p.keyed_row_present, joined_only);
+            if (!from) return std::nullopt;
+        }
         for (const ir::IrPathJoin& join : p.joins) {
             const auto& single = *join.get_if<ir::IrPathJoin::Single>();
             from = hop(from, single.fk_col, single.target, single.target_present, joined_only);
@@ -224,10 +232,18 @@ std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_
     reads.reserve(order_by.size());
     for (const ir::IrSort& sort : order_by) reads.push_back(plan.read(sort.expr));
     bool linked = false;
+    // (pointer, read): a computed value of the shape read off the joins.
+    std::vector<std::pair<std::size_t, Read>> computed;
     if (every_row) {
-        for (const auto& pointer : shape) {
-            const auto* link = pointer.get_if<ir::IrSingleLinkPointer>();
-            if (link != nullptr && plan.link(*link)) linked = true;
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            if (const auto* link = shape[i].get_if<ir::IrSingleLinkPointer>()) {
+                if (plan.link(*link)) linked = true;
+            } else if (const auto* value = shape[i].get_if<ir::IrComputedPointer>()) {
+                if (auto read = plan.read(value->expr)) {
+                    computed.emplace_back(i, *read);
+                    linked = true;
+                }
+            }
         }
     }
     if (!linked && std::ranges::none_of(reads, [](const auto& r) { return r.has_value(); })) return std::nullopt;
@@ -265,6 +281,52 @@ std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_
                                                                     ".\"id\" IS NULL THEN NULL ELSE " + record +
                                                                     " END");
     }
+    // A LEFT JOIN without the row reads NULL, as the sub-select that finds none.
+    for (const auto& [pointer, read] : computed) {
+        out.shape_links.emplace_back(pointer, qi(out.plan->alias(read.hop)) + "." + qi(read.column));
+    }
+    return out;
+}
+
+std::optional<OrderJoins> join_filter_links(const ir::IrExpr& filter, const ir::IrSource& outer) {
+    if (!plain_table(outer)) return std::nullopt;
+    Plan plan(outer, true);
+    bool joined = false;
+    // The values the filter computes over, not the sub-selects' own clauses.
+    std::vector<const ir::IrExpr*> todo{&filter};
+    while (!todo.empty()) {
+        const ir::IrExpr& e = *todo.back();
+        todo.pop_back();
+        switch (e.kind()) {
+            case E::kind_of<E::Subquery>:
+            case E::kind_of<E::PathSubquery>:
+                if (plan.read(e)) joined = true;
+                break;
+            case E::kind_of<ir::Box<ir::IrBinOp>>: {
+                const auto& b = **e.get_if<ir::Box<ir::IrBinOp>>();
+                todo.push_back(&b.right);
+                todo.push_back(&b.left);
+                break;
+            }
+            case E::kind_of<ir::Box<ir::IrUnaryOp>>: todo.push_back(&(*e.get_if<ir::Box<ir::IrUnaryOp>>())->operand); break;
+            case E::kind_of<ir::Box<ir::IrTypeCast>>: todo.push_back(&(*e.get_if<ir::Box<ir::IrTypeCast>>())->expr); break;
+            case E::kind_of<ir::Box<ir::IrIfElse>>: {
+                const auto& i = **e.get_if<ir::Box<ir::IrIfElse>>();
+                todo.push_back(&i.else_);
+                todo.push_back(&i.if_);
+                todo.push_back(&i.condition);
+                break;
+            }
+            case E::kind_of<ir::IrFunctionCall>:
+                for (const auto& a : e.get_if<ir::IrFunctionCall>()->args) todo.push_back(&a);
+                break;
+            default: break;
+        }
+    }
+    if (!joined) return std::nullopt;
+    OrderJoins out;
+    out.joins = plan.joins();
+    out.plan = std::make_shared<Plan>(std::move(plan));
     return out;
 }
 

@@ -17,9 +17,10 @@
 // per row, where nothing but the link selects the row: no filter of the element,
 // no link properties. Where the select reads every row (no limit, offset or
 // distinct), a single link of the shape whose record holds the target's columns
-// alone is joined for its record whatever the order: the planner then finds the
-// targets as a join written by hand does, where the sub-select ran for every row
-// (and read a small target's whole table each time).
+// alone is joined for its record whatever the order, and so is a computed value
+// of the shape that reads one column over single links (`bc := .route.base.code`):
+// the planner then finds the targets as a join written by hand does, where the
+// sub-select ran for every row (and read a small target's whole table each time).
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -36,7 +37,8 @@ class OrderJoinPlan;
 struct OrderJoins {
     std::string joins;                 // "\n[LEFT ]JOIN ... AS ... ON ..." per joined link
     std::vector<ir::IrSort> order_by;  // the order, each joined item reading the joined column
-    // (i, text): top-level pointer i of the shape reads its record as `text`, off a join.
+    // (i, text): top-level pointer i of the shape reads its record, or its
+    // computed value, as `text`, off a join.
     std::vector<std::pair<std::size_t, std::string>> shape_links;
     // The links joined, for the reads of the select's other clauses (JoinedLinksScope).
     std::shared_ptr<OrderJoinPlan> plan;
@@ -50,6 +52,14 @@ struct OrderJoins {
 std::optional<OrderJoins> join_order_links(const std::vector<ir::IrSort>& order_by, const ir::IrSource& outer,
                                            bool outer_is_table, const std::vector<ir::IrShapePointer>& shape,
                                            bool every_row);
+
+// The joins of a test over one table's rows (`outer`, the object of a link a
+// condition is tested on, path/condition_at_link.cpp) whose filter reads one
+// column of a row its single links name by a sub-select (`.base.region.name ??
+// .name` tested on a route): each such row joined once, read under a
+// JoinedLinksScope, as the planner joins them by hand where the sub-select ran
+// once per row tested. None where the filter reads none so.
+std::optional<OrderJoins> join_filter_links(const ir::IrExpr& filter, const ir::IrSource& outer);
 
 // While the filter of a select whose ordering joins links is written: a
 // sub-select that reads one column of a row a join already holds (`.book.year`

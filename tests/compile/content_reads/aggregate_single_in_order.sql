@@ -4,7 +4,6 @@ SELECT (
     "t0"."title"::text
 ) AS result
 FROM "public"."Post" AS "t0"
-ORDER BY (SELECT min("t2"."name")
-FROM "public"."Post" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."author_id" = "t2"."id"
-WHERE ("t1"."id" = "t0"."id")) ASC NULLS LAST, "t0"."title" ASC
+ORDER BY (SELECT min("t1"."name")
+FROM "public"."User" AS "t1"
+WHERE ("t1"."id" = "t0"."author_id")) ASC NULLS LAST, "t0"."title" ASC

@@ -4,10 +4,9 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE EXISTS((SELECT "t3"."id"
-FROM "public"."User" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
-JOIN "public"."User.friends" AS "t4" ON "t4"."source" = "t2"."id"
-JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
-WHERE ("t1"."id" = "t0"."id")))
+WHERE EXISTS((SELECT 1
+FROM "public"."User.friends" AS "t1"
+WHERE (("t1"."source" = "t0"."best_friend_id") AND EXISTS((SELECT 1
+FROM "public"."User" AS "t2"
+WHERE ("t2"."id" = "t1"."target"))))))
 ORDER BY "t0"."name" ASC

@@ -4,13 +4,11 @@ SELECT (
     "t0"."name"::text,
     (SELECT count(((SELECT 'default::User'
 FROM "public"."User" AS "t2"
-JOIN "public"."User" AS "t3" ON "t2"."best_friend_id" = "t3"."id"
-WHERE ("t2"."id" = "t1"."id")) = 'default::User'))
+WHERE ("t2"."id" = "t1"."best_friend_id")) = 'default::User'))
 FROM "public"."User" AS "t1"
 WHERE (((SELECT 'default::User'
 FROM "public"."User" AS "t2"
-JOIN "public"."User" AS "t3" ON "t2"."best_friend_id" = "t3"."id"
-WHERE ("t2"."id" = "t1"."id")) = 'default::User') IS NOT NULL))
+WHERE ("t2"."id" = "t1"."best_friend_id")) = 'default::User') IS NOT NULL))
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE ("t0"."name" = 'cy')

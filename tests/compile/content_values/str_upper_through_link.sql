@@ -4,7 +4,7 @@ SELECT (
     "t0"."title"::text
 ) AS result
 FROM "public"."Post" AS "t0"
-WHERE (upper((SELECT "t1"."name"
+WHERE EXISTS((SELECT 1
 FROM "public"."User" AS "t1"
-WHERE ("t1"."id" = "t0"."author_id"))) = 'ANN')
+WHERE (("t1"."id" = "t0"."author_id") AND (upper("t1"."name") = 'ANN'))))
 ORDER BY "t0"."title" ASC

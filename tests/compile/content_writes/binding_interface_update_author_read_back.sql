@@ -26,9 +26,7 @@ SELECT (
     "t2"."__type__",
     "t2"."id"::uuid,
     "t2"."title"::text,
-    (SELECT "t3"."name"
-FROM "public"."User" AS "t3"
-WHERE ("t3"."id" = "t2"."author_id")),
+    "t3"."name",
     (SELECT "t6"."name"
 FROM (SELECT (t2).*) AS "t4"
 JOIN "public"."User" AS "t5" ON "t4"."author_id" = "t5"."id"
@@ -36,3 +34,4 @@ JOIN "public"."User" AS "t6" ON "t5"."best_friend_id" = "t6"."id"
 WHERE ("t4"."id" = "t2"."id"))
 ) AS result
 FROM "w" AS "t2"
+LEFT JOIN "public"."User" AS "t3" ON ("t3"."id" = "t2"."author_id")

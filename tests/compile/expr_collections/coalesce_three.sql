@@ -15,14 +15,13 @@ WHERE ("t1"."id" = "t0"."id")
 UNION ALL
 SELECT (
     'default::User'::text,
-    "t6"."id"::uuid,
-    "t6"."name"::text
+    "t5"."id"::uuid,
+    "t5"."name"::text
 ) AS "r"
 FROM "public"."User" AS "t4"
-JOIN "public"."User" AS "t5" ON "t4"."best_friend_id" = "t5"."id"
-JOIN "public"."User.friends" AS "t7" ON "t7"."source" = "t5"."id"
-JOIN "public"."User" AS "t6" ON "t6"."id" = "t7"."target"
-WHERE (("t4"."id" = "t0"."id") AND (NOT EXISTS((SELECT "t2"."id"
+JOIN "public"."User.friends" AS "t6" ON "t6"."source" = "t4"."id"
+JOIN "public"."User" AS "t5" ON "t5"."id" = "t6"."target"
+WHERE (("t4"."id" = "t0"."best_friend_id") AND (NOT EXISTS((SELECT "t2"."id"
 FROM "public"."User" AS "t1"
 JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
 JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
@@ -30,21 +29,20 @@ WHERE ("t1"."id" = "t0"."id")))))
 UNION ALL
 SELECT (
     'default::User'::text,
-    "t9"."id"::uuid,
-    "t9"."name"::text
+    "t8"."id"::uuid,
+    "t8"."name"::text
 ) AS "r"
-FROM "public"."User" AS "t8"
-JOIN "public"."User" AS "t9" ON "t8"."best_friend_id" = "t9"."id"
-WHERE ((("t8"."id" = "t0"."id") AND (NOT EXISTS((SELECT "t2"."id"
+FROM "public"."User" AS "t7"
+JOIN "public"."User" AS "t8" ON "t7"."best_friend_id" = "t8"."id"
+WHERE ((("t7"."id" = "t0"."id") AND (NOT EXISTS((SELECT "t2"."id"
 FROM "public"."User" AS "t1"
 JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
 JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
-WHERE ("t1"."id" = "t0"."id"))))) AND (NOT EXISTS((SELECT "t6"."id"
+WHERE ("t1"."id" = "t0"."id"))))) AND (NOT EXISTS((SELECT "t5"."id"
 FROM "public"."User" AS "t4"
-JOIN "public"."User" AS "t5" ON "t4"."best_friend_id" = "t5"."id"
-JOIN "public"."User.friends" AS "t7" ON "t7"."source" = "t5"."id"
-JOIN "public"."User" AS "t6" ON "t6"."id" = "t7"."target"
-WHERE (("t4"."id" = "t0"."id") AND (NOT EXISTS((SELECT "t2"."id"
+JOIN "public"."User.friends" AS "t6" ON "t6"."source" = "t4"."id"
+JOIN "public"."User" AS "t5" ON "t5"."id" = "t6"."target"
+WHERE (("t4"."id" = "t0"."best_friend_id") AND (NOT EXISTS((SELECT "t2"."id"
 FROM "public"."User" AS "t1"
 JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
 JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"

@@ -2,13 +2,12 @@ SELECT (
     "t0"."__type__",
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (SELECT "t1"."salary"
-FROM "public"."Employee" AS "t1"
-WHERE ("t1"."id" = "t0"."id"))
+    "t1"."salary"
 ) AS result
 FROM (
     SELECT 'default::Person'::text AS "__type__", "id", "name", "pet_id" FROM "public"."Person"
     UNION ALL
     SELECT 'default::Employee'::text AS "__type__", "id", "name", "pet_id" FROM "public"."Employee"
 ) AS "t0"
+LEFT JOIN "public"."Employee" AS "t1" ON ("t1"."id" = "t0"."id")
 ORDER BY "t0"."name" ASC

@@ -20,13 +20,8 @@ FROM (
     SELECT 'default::Comment'::text AS "__type__", "id", "title", "created", "author_id" FROM "_nested_dml_1"
 ) AS "t4"
 WHERE EXISTS((SELECT 1
-FROM (
-    SELECT 'default::Post'::text AS "__type__", "id", "title", "created", "author_id" FROM "public"."Post"
-    UNION ALL
-    SELECT 'default::Comment'::text AS "__type__", "id", "title", "created", "author_id" FROM "public"."Comment"
-) AS "t5"
-JOIN "public"."User" AS "t6" ON "t5"."author_id" = "t6"."id"
-JOIN "public"."User.friends" AS "t8" ON "t8"."source" = "t6"."id"
-JOIN "public"."User" AS "t7" ON "t7"."id" = "t8"."target"
-WHERE (("t5"."id" = "t4"."id") AND (strpos("t7"."name", 'b') != 0))))
+FROM "public"."User" AS "t5"
+JOIN "public"."User.friends" AS "t7" ON "t7"."source" = "t5"."id"
+JOIN "public"."User" AS "t6" ON "t6"."id" = "t7"."target"
+WHERE (("t5"."id" = "t4"."author_id") AND (strpos("t6"."name", 'b') != 0))))
 ORDER BY "t4"."title" ASC

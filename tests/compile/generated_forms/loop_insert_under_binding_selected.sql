@@ -20,9 +20,7 @@ SELECT (
     'default::Post'::text,
     "t3"."id"::uuid,
     "t3"."title"::text,
-    (SELECT "t4"."name"
-FROM "public"."User" AS "t4"
-WHERE ("t4"."id" = "t3"."author_id"))
+    "t5"."name"
 ) AS result
 FROM "_nested_dml_0" AS "t3"
 LEFT JOIN "public"."User" AS "t5" ON ("t5"."id" = "t3"."author_id")

@@ -6,8 +6,7 @@ SELECT (
 FROM "public"."User" AS "t0"
 WHERE (NOT EXISTS((SELECT 1
 FROM "public"."User" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
-JOIN "public"."User.friends" AS "t4" ON "t4"."source" = "t2"."id"
-JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
-WHERE (("t1"."id" = "t0"."id") AND (NOT ("t3"."age" > 20))))))
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."best_friend_id") AND (NOT ("t2"."age" > 20))))))
 ORDER BY "t0"."name" ASC

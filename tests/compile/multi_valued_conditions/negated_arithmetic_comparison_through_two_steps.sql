@@ -4,9 +4,8 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE (NOT (SELECT coalesce(bool_or(("_unnested"."v" > 26)), false) FROM unnest(ARRAY(SELECT ("t3"."age" + 1) FROM "public"."User" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
-JOIN "public"."User.friends" AS "t4" ON "t4"."source" = "t2"."id"
-JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
-WHERE (("t1"."id" = "t0"."id") AND ("t3"."age" IS NOT NULL)))) AS "_unnested"("v")))
+WHERE (NOT (SELECT coalesce(bool_or(("_unnested"."v" > 26)), false) FROM unnest(ARRAY(SELECT ("t2"."age" + 1) FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."best_friend_id") AND ("t2"."age" IS NOT NULL)))) AS "_unnested"("v")))
 ORDER BY "t0"."name" ASC

@@ -4,9 +4,8 @@ SELECT (
     "t0"."name"::text
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE (NOT ('bob@x' = ANY(ARRAY(SELECT lower("t3"."email") FROM "public"."User" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
-JOIN "public"."User.friends" AS "t4" ON "t4"."source" = "t2"."id"
-JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
-WHERE (("t1"."id" = "t0"."id") AND ("t3"."email" IS NOT NULL))))))
+WHERE (NOT ('bob@x' = ANY(ARRAY(SELECT lower("t2"."email") FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."best_friend_id") AND ("t2"."email" IS NOT NULL))))))
 ORDER BY "t0"."name" ASC

@@ -4,9 +4,11 @@ SELECT (
     "t0"."title"::text
 ) AS result
 FROM "public"."Post" AS "t0"
-WHERE (30 <> ALL(ARRAY(SELECT "t3"."age" FROM "public"."Post" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."author_id" = "t2"."id"
-JOIN "public"."User.friends" AS "t4" ON "t4"."source" = "t2"."id"
-JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
-WHERE (("t1"."id" = "t0"."id") AND ("t3"."age" IS NOT NULL)))))
+WHERE EXISTS((SELECT 1
+FROM "public"."User" AS "t1"
+WHERE (("t1"."id" = "t0"."author_id") AND (NOT EXISTS((SELECT 1
+FROM "public"."User.friends" AS "t2"
+WHERE (("t2"."source" = "t1"."id") AND EXISTS((SELECT 1
+FROM "public"."User" AS "t3"
+WHERE (("t3"."id" = "t2"."target") AND (30 = "t3"."age")))))))))))
 ORDER BY "t0"."title" ASC

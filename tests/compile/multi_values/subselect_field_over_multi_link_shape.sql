@@ -4,13 +4,12 @@ SELECT (
     "t0"."name"::text,
     ARRAY(SELECT (
     'default::User'::text,
-    "t3"."id"::uuid,
-    "t3"."name"::text
+    "t2"."id"::uuid,
+    "t2"."name"::text
 ) FROM "public"."User" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
-JOIN "public"."User.friends" AS "t4" ON "t4"."source" = "t2"."id"
-JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
-WHERE ("t1"."id" = "t0"."id"))
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE ("t1"."id" = "t0"."best_friend_id"))
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE ("t0"."name" = 'ann')

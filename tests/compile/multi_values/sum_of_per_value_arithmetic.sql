@@ -2,12 +2,11 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    coalesce((SELECT sum(("t3"."age" + 1))::int8
+    coalesce((SELECT sum(("t2"."age" + 1))::int8
 FROM "public"."User" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
-JOIN "public"."User.friends" AS "t4" ON "t4"."source" = "t2"."id"
-JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
-WHERE (("t1"."id" = "t0"."id") AND ("t3"."age" IS NOT NULL))), (0))
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."best_friend_id") AND ("t2"."age" IS NOT NULL))), (0))
 ) AS result
 FROM "public"."User" AS "t0"
 ORDER BY "t0"."name" ASC

@@ -28,35 +28,33 @@ JOIN "public"."User" AS "t14" ON "t14"."id" = "t15"."target"
 WHERE (("t13"."id" = "t0"."id") AND ("t14"."age" > 30)))) ELSE (100 > 30) END,
     CASE WHEN EXISTS((SELECT 1
 FROM "public"."User" AS "t16"
-JOIN "public"."User" AS "t17" ON "t16"."best_friend_id" = "t17"."id"
-JOIN "public"."User.friends" AS "t19" ON "t19"."source" = "t17"."id"
-JOIN "public"."User" AS "t18" ON "t18"."id" = "t19"."target"
-WHERE (("t16"."id" = "t0"."id") AND ("t18"."age" IS NOT NULL)))) THEN (NOT EXISTS((SELECT 1
-FROM "public"."User" AS "t20"
-JOIN "public"."User" AS "t21" ON "t20"."best_friend_id" = "t21"."id"
-JOIN "public"."User.friends" AS "t23" ON "t23"."source" = "t21"."id"
-JOIN "public"."User" AS "t22" ON "t22"."id" = "t23"."target"
-WHERE (("t20"."id" = "t0"."id") AND (NOT ("t22"."age" < 40)))))) ELSE (0 < 40) END,
+JOIN "public"."User.friends" AS "t18" ON "t18"."source" = "t16"."id"
+JOIN "public"."User" AS "t17" ON "t17"."id" = "t18"."target"
+WHERE (("t16"."id" = "t0"."best_friend_id") AND ("t17"."age" IS NOT NULL)))) THEN (NOT EXISTS((SELECT 1
+FROM "public"."User" AS "t19"
+JOIN "public"."User.friends" AS "t21" ON "t21"."source" = "t19"."id"
+JOIN "public"."User" AS "t20" ON "t20"."id" = "t21"."target"
+WHERE (("t19"."id" = "t0"."best_friend_id") AND (NOT ("t20"."age" < 40)))))) ELSE (0 < 40) END,
     CASE WHEN EXISTS((SELECT 1
-FROM "public"."Post" AS "t25"
-WHERE (("t25"."author_id" = "t0"."id") AND EXISTS((SELECT 1
-FROM "public"."Post" AS "t26"
-JOIN "public"."Tagging" AS "t28" ON "t28"."post_id" = "t26"."id"
-JOIN "public"."Tag" AS "t27" ON "t27"."id" = "t28"."tag_id"
-WHERE (("t26"."id" = "t25"."id") AND (("t27"."name" = 'red') IS NOT NULL))))))) THEN (NOT EXISTS((SELECT 1
-FROM "public"."Post" AS "t30"
-WHERE (("t30"."author_id" = "t0"."id") AND EXISTS((SELECT 1
-FROM "public"."Post" AS "t31"
-JOIN "public"."Tagging" AS "t33" ON "t33"."post_id" = "t31"."id"
-JOIN "public"."Tag" AS "t32" ON "t32"."id" = "t33"."tag_id"
-WHERE (("t31"."id" = "t30"."id") AND (NOT ("t32"."name" = 'red'))))))))) ELSE FALSE END
+FROM "public"."Post" AS "t23"
+WHERE (("t23"."author_id" = "t0"."id") AND EXISTS((SELECT 1
+FROM "public"."Post" AS "t24"
+JOIN "public"."Tagging" AS "t26" ON "t26"."post_id" = "t24"."id"
+JOIN "public"."Tag" AS "t25" ON "t25"."id" = "t26"."tag_id"
+WHERE (("t24"."id" = "t23"."id") AND (("t25"."name" = 'red') IS NOT NULL))))))) THEN (NOT EXISTS((SELECT 1
+FROM "public"."Post" AS "t28"
+WHERE (("t28"."author_id" = "t0"."id") AND EXISTS((SELECT 1
+FROM "public"."Post" AS "t29"
+JOIN "public"."Tagging" AS "t31" ON "t31"."post_id" = "t29"."id"
+JOIN "public"."Tag" AS "t30" ON "t30"."id" = "t31"."tag_id"
+WHERE (("t29"."id" = "t28"."id") AND (NOT ("t30"."name" = 'red'))))))))) ELSE FALSE END
 ) AS result
 FROM "public"."User" AS "t0"
-WHERE (SELECT coalesce(bool_or("_unnested"."v"), false) FROM unnest(CASE WHEN (cardinality(ARRAY(SELECT ("t35"."age" > 30) FROM "public"."User" AS "t34"
-JOIN "public"."User.friends" AS "t36" ON "t36"."source" = "t34"."id"
-JOIN "public"."User" AS "t35" ON "t35"."id" = "t36"."target"
-WHERE (("t34"."id" = "t0"."id") AND (("t35"."age" > 30) IS NOT NULL)))) > 0) THEN ARRAY(SELECT ("t35"."age" > 30) FROM "public"."User" AS "t34"
-JOIN "public"."User.friends" AS "t36" ON "t36"."source" = "t34"."id"
-JOIN "public"."User" AS "t35" ON "t35"."id" = "t36"."target"
-WHERE (("t34"."id" = "t0"."id") AND (("t35"."age" > 30) IS NOT NULL))) ELSE array_remove(ARRAY[TRUE], NULL) END) AS "_unnested"("v"))
+WHERE (SELECT coalesce(bool_or("_unnested"."v"), false) FROM unnest(CASE WHEN (cardinality(ARRAY(SELECT ("t33"."age" > 30) FROM "public"."User" AS "t32"
+JOIN "public"."User.friends" AS "t34" ON "t34"."source" = "t32"."id"
+JOIN "public"."User" AS "t33" ON "t33"."id" = "t34"."target"
+WHERE (("t32"."id" = "t0"."id") AND (("t33"."age" > 30) IS NOT NULL)))) > 0) THEN ARRAY(SELECT ("t33"."age" > 30) FROM "public"."User" AS "t32"
+JOIN "public"."User.friends" AS "t34" ON "t34"."source" = "t32"."id"
+JOIN "public"."User" AS "t33" ON "t33"."id" = "t34"."target"
+WHERE (("t32"."id" = "t0"."id") AND (("t33"."age" > 30) IS NOT NULL))) ELSE array_remove(ARRAY[TRUE], NULL) END) AS "_unnested"("v"))
 ORDER BY "t0"."name" ASC

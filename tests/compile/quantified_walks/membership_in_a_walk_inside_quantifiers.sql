@@ -26,12 +26,12 @@ WHERE ("t12"."id" = "t0"."id"))))))))),
 FROM "public"."User" AS "t17"
 JOIN "public"."User.friends" AS "t19" ON "t19"."source" = "t17"."id"
 JOIN "public"."User" AS "t18" ON "t18"."id" = "t19"."target"
-WHERE (("t17"."id" = "t0"."id") AND (NOT ("t18"."name" <> ALL(ARRAY(SELECT "t23"."name" FROM "public"."User" AS "t20"
+WHERE (("t17"."id" = "t0"."id") AND (NOT ("t18"."name" NOT IN (SELECT "t23"."name" FROM "public"."User" AS "t20"
 JOIN "public"."User.friends" AS "t22" ON "t22"."source" = "t20"."id"
 JOIN "public"."User" AS "t21" ON "t21"."id" = "t22"."target"
 JOIN "public"."User.friends" AS "t24" ON "t24"."source" = "t21"."id"
 JOIN "public"."User" AS "t23" ON "t23"."id" = "t24"."target"
-WHERE ("t20"."id" = "t0"."id")))))))))
+WHERE ("t20"."id" = "t0"."id"))))))))
 ) AS result
 FROM "public"."User" AS "t0"
 ORDER BY "t0"."name" ASC

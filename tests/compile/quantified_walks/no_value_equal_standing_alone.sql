@@ -4,36 +4,34 @@ SELECT (
     "t0"."name"::text,
     (NOT EXISTS((SELECT 1
 FROM "public"."User" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
-JOIN "public"."User.friends" AS "t4" ON "t4"."source" = "t2"."id"
-JOIN "public"."User" AS "t3" ON "t3"."id" = "t4"."target"
-WHERE (("t1"."id" = "t0"."id") AND (NOT ("t3"."age" <> 67)))))),
-    (NOT (67 = ANY(ARRAY(SELECT "t11"."age" FROM "public"."User" AS "t9"
-JOIN "public"."User" AS "t10" ON "t9"."best_friend_id" = "t10"."id"
-JOIN "public"."User.friends" AS "t12" ON "t12"."source" = "t10"."id"
-JOIN "public"."User" AS "t11" ON "t11"."id" = "t12"."target"
-WHERE (("t9"."id" = "t0"."id") AND ("t11"."age" IS NOT NULL)))))),
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE (("t1"."id" = "t0"."best_friend_id") AND (NOT ("t2"."age" <> 67)))))),
+    (NOT (67 = ANY(ARRAY(SELECT "t8"."age" FROM "public"."User" AS "t7"
+JOIN "public"."User.friends" AS "t9" ON "t9"."source" = "t7"."id"
+JOIN "public"."User" AS "t8" ON "t8"."id" = "t9"."target"
+WHERE (("t7"."id" = "t0"."best_friend_id") AND ("t8"."age" IS NOT NULL)))))),
     (NOT EXISTS((SELECT 1
-FROM "public"."Post" AS "t17"
-WHERE (("t17"."author_id" = "t0"."id") AND EXISTS((SELECT 1
-FROM "public"."Tagging" AS "t18"
-WHERE (("t18"."post_id" = "t17"."id") AND EXISTS((SELECT 1
-FROM "public"."Tag" AS "t19"
-WHERE (("t19"."id" = "t18"."tag_id") AND ("t19"."name" = 'zz'))))))))))),
-    (NOT CASE WHEN EXISTS((SELECT "t23"."age"
+FROM "public"."Post" AS "t14"
+WHERE (("t14"."author_id" = "t0"."id") AND EXISTS((SELECT 1
+FROM "public"."Tagging" AS "t15"
+WHERE (("t15"."post_id" = "t14"."id") AND EXISTS((SELECT 1
+FROM "public"."Tag" AS "t16"
+WHERE (("t16"."id" = "t15"."tag_id") AND ("t16"."name" = 'zz'))))))))))),
+    (NOT CASE WHEN EXISTS((SELECT "t20"."age"
+FROM "public"."User" AS "t19"
+JOIN "public"."User.friends" AS "t21" ON "t21"."source" = "t19"."id"
+JOIN "public"."User" AS "t20" ON "t20"."id" = "t21"."target"
+WHERE (("t19"."id" = "t0"."id") AND ("t20"."age" IS NOT NULL)))) THEN (NOT EXISTS((SELECT 1
+FROM "public"."User.friends" AS "t17"
+WHERE (("t17"."source" = "t0"."id") AND EXISTS((SELECT 1
+FROM "public"."User" AS "t18"
+WHERE (("t18"."id" = "t17"."target") AND ("t18"."age" = 42)))))))) ELSE (42 IS NOT NULL) END),
+    (NOT EXISTS((SELECT 1
 FROM "public"."User" AS "t22"
 JOIN "public"."User.friends" AS "t24" ON "t24"."source" = "t22"."id"
 JOIN "public"."User" AS "t23" ON "t23"."id" = "t24"."target"
-WHERE (("t22"."id" = "t0"."id") AND ("t23"."age" IS NOT NULL)))) THEN (NOT EXISTS((SELECT 1
-FROM "public"."User.friends" AS "t20"
-WHERE (("t20"."source" = "t0"."id") AND EXISTS((SELECT 1
-FROM "public"."User" AS "t21"
-WHERE (("t21"."id" = "t20"."target") AND ("t21"."age" = 42)))))))) ELSE (42 IS NOT NULL) END),
-    (NOT EXISTS((SELECT 1
-FROM "public"."User" AS "t25"
-JOIN "public"."User.friends" AS "t27" ON "t27"."source" = "t25"."id"
-JOIN "public"."User" AS "t26" ON "t26"."id" = "t27"."target"
-WHERE (("t25"."id" = "t0"."id") AND (NOT CASE WHEN ("t26"."age" IS NOT NULL) THEN ("t26"."age" IS DISTINCT FROM 42) ELSE NULL END)))))
+WHERE (("t22"."id" = "t0"."id") AND (NOT CASE WHEN ("t23"."age" IS NOT NULL) THEN ("t23"."age" IS DISTINCT FROM 42) ELSE NULL END)))))
 ) AS result
 FROM "public"."User" AS "t0"
 ORDER BY "t0"."name" ASC

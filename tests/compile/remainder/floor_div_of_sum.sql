@@ -2,7 +2,7 @@ SELECT (
     'default::User'::text,
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (floor((("t0"."age" + 1))::numeric(39,20) / ((-7))))::int8
+    ((("t0"."age" + 1))::int8 / ((-7)) - ((("t0"."age" + 1)) % ((-7)) > 0)::int4)
 ) AS result
 FROM "public"."User" AS "t0"
 ORDER BY "t0"."name" ASC

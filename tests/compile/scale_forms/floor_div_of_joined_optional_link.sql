@@ -10,5 +10,5 @@ SELECT (
 ) AS result
 FROM "public"."Loan" AS "t0"
 LEFT JOIN "public"."Member" AS "t1" ON ("t1"."id" = "t0"."member_id")
-WHERE (((floor((length("t1"."email")::int8)::numeric(39,20) / (2)))::int8 = 2) AND (NOT (COALESCE("t1"."nick", 'x') = 'mm')))
+WHERE ((((length("t1"."email")::int8)::int8 / (2) - ((length("t1"."email")::int8) % (2) < 0)::int4) = 2) AND (NOT (COALESCE("t1"."nick", 'x') = 'mm')))
 ORDER BY "t1"."email" ASC NULLS LAST, "t0"."due" DESC

@@ -4,6 +4,6 @@ SELECT (
     "t0"."note"::text
 ) AS result
 FROM "public"."Loan" AS "t0"
-JOIN "public"."Book" AS "t2" ON ("t2"."id" = "t0"."book_id")
-LEFT JOIN "public"."Author" AS "t3" ON ("t3"."id" = "t2"."author_id")
-ORDER BY "t3"."name" ASC NULLS LAST, "t0"."note" ASC
+JOIN "public"."Book" AS "t1" ON ("t1"."id" = "t0"."book_id")
+LEFT JOIN "public"."Author" AS "t2" ON ("t2"."id" = "t1"."author_id")
+ORDER BY "t2"."name" ASC NULLS LAST, "t0"."note" ASC

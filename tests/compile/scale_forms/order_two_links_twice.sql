@@ -4,7 +4,7 @@ SELECT (
     "t0"."note"::text
 ) AS result
 FROM "public"."Loan" AS "t0"
-JOIN "public"."Book" AS "t2" ON ("t2"."id" = "t0"."book_id")
-JOIN "public"."Publisher" AS "t3" ON ("t3"."id" = "t2"."publisher_id")
-LEFT JOIN "public"."Author" AS "t6" ON ("t6"."id" = "t2"."author_id")
-ORDER BY "t3"."name" ASC NULLS LAST, "t6"."name" ASC NULLS LAST, "t2"."title" ASC, "t0"."note" ASC
+JOIN "public"."Book" AS "t1" ON ("t1"."id" = "t0"."book_id")
+JOIN "public"."Publisher" AS "t2" ON ("t2"."id" = "t1"."publisher_id")
+LEFT JOIN "public"."Author" AS "t4" ON ("t4"."id" = "t1"."author_id")
+ORDER BY "t2"."name" ASC NULLS LAST, "t4"."name" ASC NULLS LAST, "t1"."title" ASC, "t0"."note" ASC

@@ -17,5 +17,5 @@ SELECT (
 ) AS result
 FROM "public"."Loan" AS "t0"
 JOIN "public"."Book" AS "t1" ON ("t1"."id" = "t0"."book_id")
-LEFT JOIN "public"."Author" AS "t5" ON ("t5"."id" = "t1"."author_id")
-ORDER BY "t5"."name" DESC NULLS LAST, "t0"."note" ASC
+LEFT JOIN "public"."Author" AS "t4" ON ("t4"."id" = "t1"."author_id")
+ORDER BY "t4"."name" DESC NULLS LAST, "t0"."note" ASC

@@ -4,9 +4,7 @@ SELECT (
     "t0"."note"::text
 ) AS result
 FROM "public"."Loan" AS "t0"
-WHERE (NOT CASE WHEN (($1)::text IS NOT NULL) THEN (($1)::text = ANY(ARRAY(SELECT "t3"."email" FROM "public"."Loan" AS "t1"
-JOIN "public"."Book" AS "t2" ON "t1"."book_id" = "t2"."id"
-JOIN "public"."Member.wishlist" AS "t4" ON "t4"."target" = "t2"."id"
-JOIN "public"."Member" AS "t3" ON "t3"."id" = "t4"."source"
-WHERE ("t1"."id" = "t0"."id")))) ELSE NULL END)
+WHERE (NOT CASE WHEN (($1)::text IS NOT NULL) THEN (($1)::text = ANY(ARRAY(SELECT "t2"."email" FROM "public"."Member.wishlist" AS "t3"
+JOIN "public"."Member" AS "t2" ON "t3"."source" = "t2"."id"
+WHERE ("t3"."target" = "t0"."book_id")))) ELSE NULL END)
 ORDER BY "t0"."note" ASC

@@ -2,11 +2,10 @@ SELECT (
     'default::Loan'::text,
     "t0"."id"::uuid,
     "t0"."note"::text,
-    CASE WHEN (($1)::text IS NOT NULL) THEN (($1)::text = ANY(ARRAY(SELECT "t3"."name" FROM "public"."Loan" AS "t1"
-JOIN "public"."Book" AS "t2" ON "t1"."book_id" = "t2"."id"
-JOIN "public"."Book.tags" AS "t4" ON "t4"."source" = "t2"."id"
-JOIN "public"."Tag" AS "t3" ON "t3"."id" = "t4"."target"
-WHERE ("t1"."id" = "t0"."id")))) ELSE NULL END
+    CASE WHEN (($1)::text IS NOT NULL) THEN (($1)::text = ANY(ARRAY(SELECT "t2"."name" FROM "public"."Book" AS "t1"
+JOIN "public"."Book.tags" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."Tag" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE ("t1"."id" = "t0"."book_id")))) ELSE NULL END
 ) AS result
 FROM "public"."Loan" AS "t0"
 ORDER BY "t0"."note" ASC

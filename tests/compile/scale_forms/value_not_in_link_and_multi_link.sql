@@ -4,9 +4,11 @@ SELECT (
     "t0"."note"::text
 ) AS result
 FROM "public"."Loan" AS "t0"
-WHERE CASE WHEN (($1)::text IS NOT NULL) THEN (($1)::text <> ALL(ARRAY(SELECT "t3"."name" FROM "public"."Loan" AS "t1"
-JOIN "public"."Book" AS "t2" ON "t1"."book_id" = "t2"."id"
-JOIN "public"."Book.tags" AS "t4" ON "t4"."source" = "t2"."id"
-JOIN "public"."Tag" AS "t3" ON "t3"."id" = "t4"."target"
-WHERE ("t1"."id" = "t0"."id")))) ELSE NULL END
+WHERE EXISTS((SELECT 1
+FROM "public"."Book" AS "t1"
+WHERE (("t1"."id" = "t0"."book_id") AND CASE WHEN (($1)::text IS NOT NULL) THEN (NOT EXISTS((SELECT 1
+FROM "public"."Book.tags" AS "t2"
+WHERE (("t2"."source" = "t1"."id") AND EXISTS((SELECT 1
+FROM "public"."Tag" AS "t3"
+WHERE (("t3"."id" = "t2"."target") AND (($1)::text = "t3"."name")))))))) ELSE NULL END)))
 ORDER BY "t0"."note" ASC

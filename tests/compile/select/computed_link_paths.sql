@@ -4,16 +4,15 @@ SELECT (
     "t0"."name"::text,
     (SELECT 'default::User'
 FROM "public"."User" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
-WHERE ("t1"."id" = "t0"."id")),
+WHERE ("t1"."id" = "t0"."best_friend_id")),
     ARRAY(SELECT ROW(
             'default::User'::text,
-            "t3"."id"::uuid,
-            "t3"."name"::text
+            "t2"."id"::uuid,
+            "t2"."name"::text
         )::record
     FROM "public"."User.friends" AS "jt"
-    INNER JOIN "public"."User" AS "t3"
-    ON "t3".id = "jt".target
+    INNER JOIN "public"."User" AS "t2"
+    ON "t2".id = "jt".target
     WHERE "jt".source = "t0".id)
 ) AS result
 FROM "public"."User" AS "t0"

@@ -14,13 +14,12 @@ WHERE (("t1"."id" = "t0"."id") AND "t0"."active")
 UNION ALL
 SELECT (
     'default::User'::text,
-    "t5"."id"::uuid,
-    "t5"."name"::text
+    "t4"."id"::uuid,
+    "t4"."name"::text
 ) AS "r"
 FROM "public"."User" AS "t3"
 JOIN "public"."User" AS "t4" ON "t3"."best_friend_id" = "t4"."id"
-JOIN "public"."User" AS "t5" ON "t4"."best_friend_id" = "t5"."id"
-WHERE (("t3"."id" = "t0"."id") AND (NOT "t0"."active"))
+WHERE (("t3"."id" = "t0"."best_friend_id") AND (NOT "t0"."active"))
 ) AS "_u")
 ) AS result
 FROM "public"."User" AS "t0"

@@ -1,5 +1,3 @@
-SELECT ROW(unnest(ARRAY(SELECT lower(upper("t3"."title")) FROM "public"."Post" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."author_id" = "t2"."id"
-JOIN "public"."Comment" AS "t3" ON "t3"."author_id" = "t2"."id"
-WHERE ("t1"."id" = "t0"."id")))) AS result
+SELECT ROW(unnest(ARRAY(SELECT lower(upper("t2"."title")) FROM "public"."Comment" AS "t2"
+WHERE ("t2"."author_id" = "t0"."author_id")))) AS result
 FROM "public"."Post" AS "t0"

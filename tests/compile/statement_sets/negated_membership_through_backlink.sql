@@ -5,8 +5,6 @@ SELECT (
 ) AS result
 FROM "public"."User" AS "t0"
 WHERE (NOT EXISTS((SELECT 1
-FROM "public"."User" AS "t1"
-JOIN "public"."User" AS "t2" ON "t1"."best_friend_id" = "t2"."id"
-JOIN "public"."Post" AS "t3" ON "t3"."author_id" = "t2"."id"
-WHERE (("t1"."id" = "t0"."id") AND ("t3"."title" = ANY(ARRAY['Hello']))))))
+FROM "public"."Post" AS "t2"
+WHERE (("t2"."author_id" = "t0"."best_friend_id") AND ("t2"."title" = ANY(ARRAY['Hello']))))))
 ORDER BY "t0"."name" ASC

@@ -2,9 +2,7 @@ SELECT (
     "t0"."__type__",
     "t0"."id"::uuid,
     "t0"."name"::text,
-    (SELECT "t1"."level"
-FROM "public"."Admin" AS "t1"
-WHERE ("t1"."id" = "t0"."id")),
+    "t1"."level",
     ARRAY(SELECT ROW(
             "t2"."__type__",
             "t2"."id"::uuid,
@@ -24,4 +22,5 @@ FROM (
     UNION ALL
     SELECT 'default::Admin'::text AS "__type__", "id", "name", "email", "age", "address", "point", "best_friend_id" FROM "public"."Admin"
 ) AS "t0"
+LEFT JOIN "public"."Admin" AS "t1" ON ("t1"."id" = "t0"."id")
 WHERE ("t0"."id" = ('00000000-0000-0000-0000-0000000000d1')::uuid)

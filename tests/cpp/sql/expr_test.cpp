@@ -172,6 +172,8 @@ TEST(Expr, RemainderIsTheServersOwnAndReadsEachOperandOnce) {
 TEST(Expr, FloorDivisionFloorsIntegersExactly) {
     const IrExpr n = col("", "n", "int8");
     const IrExpr d = col("", "d", "int4");
+    IrExpr next = template_call("nextval($1)", {str("s")});
+    next.get_if<ir::IrFunctionCall>()->volatile_call = true;
     expect_all({
         // Integers in int8: one less where the remainder's sign is not the divisor's.
         {bin(n, BinOpKind::FloorDiv, int64(2)), "((\"n\") / (2) - ((\"n\") % (2) < 0)::int4)"},
@@ -186,11 +188,15 @@ TEST(Expr, FloorDivisionFloorsIntegersExactly) {
         // An operand that runs a query is read once, and divided exactly in numeric.
         {bin(cast(subquery(users({})), "int8"), BinOpKind::FloorDiv, int64(2)),
          "(floor((((SELECT 1\nFROM \"public\".\"User\" AS \"t1\"))::int8)::numeric(39,20) / (2)))::int8"},
-        // So is a call, which may be volatile, and any arithmetic of several values.
-        {bin(cast(template_call("nextval($1)", {str("s")}), "int8"), BinOpKind::FloorDiv, cast(param(0), "int8")),
+        // So is a call that gives another value each time it runs.
+        {bin(cast(next, "int8"), BinOpKind::FloorDiv, cast(param(0), "int8")),
          "(floor(((nextval('s'))::int8)::numeric(39,20) / (($1)::int8)))::int8"},
+        // Arithmetic and other calls give the same value again: written twice, in integers.
         {bin(n, BinOpKind::FloorDiv, bin(d, BinOpKind::Add, int64(1))),
-         "(floor((\"n\")::numeric(39,20) / ((\"d\" + 1))))::int8"},
+         "((\"n\") / ((\"d\" + 1)) - ((\"n\") % ((\"d\" + 1)) <> 0 AND ((\"n\") % ((\"d\" + 1)) < 0) <> "
+         "(((\"d\" + 1)) < 0))::int4)"},
+        {bin(cast(call("length", {str("x")}, "int8"), "int8"), BinOpKind::FloorDiv, int64(2)),
+         "(((length('x'))::int8) / (2) - (((length('x'))::int8) % (2) < 0)::int4)"},
         {bin(unary(UnaryOpKind::Minus, cast(d, "int8")), BinOpKind::FloorDiv, int64(2)),
          "(((-(\"d\")::int8))::int8 / (2) - (((-(\"d\")::int8)) % (2) < 0)::int4)"},
         {bin(col("", "n", "numeric"), BinOpKind::FloorDiv, int64(2)), "floor((\"n\") / (2))"},

@@ -163,7 +163,9 @@ struct PathComparison {
 };
 
 // A relative path through single links kept as columns, multi-links however
-// declared and narrowed backlinks, each to a type read from its own table alone,
+// declared and narrowed backlinks, each to a type read from its own table or as the
+// one relation of the tables its objects are kept in (an abstract type's
+// implementors'), a link's targets possibly narrowed to a subtype's own rows,
 // ending on a property or on the last link's objects (path/link_chain.cpp).
 struct LinkChain {
     struct Level {
@@ -173,6 +175,10 @@ struct LinkChain {
         // A backlink (`.<wishlist[is Member]`): `target` owns the link, which names the
         // object before it.
         bool backward = false;
+        // A forward link narrowed by `[is T]` (`.event[is Concert]`): `target` is T, whose
+        // own rows are the objects the level reaches, so its row is read even where the
+        // link's column would name the object.
+        bool narrowed = false;
     };
     std::vector<Level> links;
     const schema::PropertyDescriptor* property = nullptr;  // of the last target; none: the objects
@@ -185,6 +191,15 @@ struct LinkChainEnd {
     ExprContext at;
     std::optional<ir::IrExpr> column;
     std::optional<LinkPropScope> link_props;
+};
+
+// A walk from the current row: the absolute path it reads, rooted at the row's own
+// type, or at the object of its first link where `column`, the row's column of
+// that link, names it.
+struct RowWalk {
+    parse::Path path;
+    std::optional<std::string> column;
+    bool present = false;  // the column always names a row (ir::IrPathSelect::keyed_row_present)
 };
 
 // What a walk over the schema alone reached.
@@ -721,6 +736,12 @@ public:
     // select, and a path select tied to one row of the enclosing query.
     std::optional<std::pair<std::string, std::string>> enclosing_anchor(std::string_view name) const;
     void correlate_path_select(ir::IrPathSelect& select, std::string_view alias) const;
+    // path/row_walk.cpp: the absolute path a walk of `steps` from the row `alias`
+    // reads, from the object of its first link where the row keeps it in a column,
+    // and that walk's select tied to the row.
+    RowWalk walk_from_row(const ShapeScope& shape_scope, const schema::TypeDescriptor& subject,
+                          std::string_view alias, std::span<const parse::PathStep> steps);
+    void tie_walk(ir::IrPathSelect& select, std::string_view alias, const RowWalk& walk) const;
     // path/expr_path.cpp: paths as values of the current object.
     ir::IrExpr compile_path(const ShapeScope& shape_scope, const parse::Path& path,
                             const schema::TypeDescriptor& subject, std::string_view alias);
@@ -929,8 +950,9 @@ public:
     // links' targets; `at_end` gives the condition on the property's column
     // (none: the row of the last target is enough).
     std::optional<LinkChain> link_chain(const schema::TypeDescriptor& subject, std::span<const parse::PathStep> steps);
-    // The levels of a path whose every step is a link, a multi-link or a
-    // narrowed backlink (`property` none); none for any other path.
+    // The levels of a path whose every step is a link (possibly narrowed by
+    // `[is T]`), a multi-link or a narrowed backlink (`property` none); none for any
+    // other path.
     std::optional<LinkChain> link_levels(const schema::TypeDescriptor& subject, std::span<const parse::PathStep> steps);
     // The junction of a multi-link as a chain reads it; none where the walk must.
     std::optional<JunctionInfo> chain_junction(const schema::TypeDescriptor& owner, std::string_view link,
@@ -946,6 +968,9 @@ public:
     // `exists (select .a.b filter …)` over such a path; none where the walk reads it.
     std::optional<ir::IrExpr> try_link_chain_select_exists(const parse::SelectStmt& select, const parse::Path& path,
                                                            const ExprContext& ctx);
+    // path/condition_at_link.cpp: a condition of a filter whose every path starts
+    // with one single link, tested on the link's object; none otherwise.
+    std::optional<ir::IrExpr> try_condition_at_link(const parse::BinOp& binop, const ExprContext& ctx);
     // Whether the path's first name is a computed element of the shape in scope.
     bool shadowed_by_shape(const ShapeScope& shape_scope, const parse::Path& path) const;
     // path/exists.cpp: `exists`.

@@ -556,13 +556,12 @@ std::optional<ir::IrExpr> Compiler::try_bound_aggregate(const parse::FunctionCal
 [[gnu::noinline]] ir::IrExpr Compiler::aggregate_over_walk(const parse::FunctionCall& call, const parse::Path& path,
                                                           const ExprContext& ctx) {
     const ShapeScope& shape_scope = *ctx.shape;
-    const std::string root = schema::qualified_name(*ctx.subject_type);
-    parse::Path absolute = parse::Path::absolute(root);
-    absolute.steps.insert(absolute.steps.end(), path.steps.begin(), path.steps.end());
+    RowWalk from_row = walk_from_row(shape_scope, *ctx.subject_type, ctx.alias, path.steps);
+    const std::string root = std::get<parse::PathStep::Name>(from_row.path.steps.front().node).name;
     // Held off the stack: this frame is one of every level of nesting.
-    const auto select = std::make_unique<parse::SelectStmt>(select_of(call_over(call, std::move(absolute))));
+    const auto select = std::make_unique<parse::SelectStmt>(select_of(call_over(call, std::move(from_row.path))));
     ir::IrPathSelect walk = compile_expr_as_path_select(shape_scope, *select, select->result, root, false);
-    correlate_path_select(walk, ctx.alias);
+    tie_walk(walk, ctx.alias, from_row);
     // A function of one value applies to each value the walk reads: one result
     // per value, not one of them.
     const std::string_view ns = effective_namespace(call.module);

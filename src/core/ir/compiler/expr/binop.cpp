@@ -15,6 +15,7 @@
 #include "core/ir/compiler/expr/arithmetic.hpp"
 #include "core/ir/compiler/expr/conditions.hpp"
 #include "core/ir/compiler/expr/infer_type.hpp"
+#include "core/ir/compiler/expr/marked_condition.hpp"
 #include "core/ir/compiler/expr/overloads.hpp"
 #include "core/ir/compiler/expr/quantified_walks.hpp"
 #include "core/ir/compiler/expr/set_values.hpp"
@@ -120,22 +121,6 @@ ir::IrExpr coalesced_set(ir::IrExpr operand) {
     if (ir::runs_row_call(operand)) return rows_as_array(std::move(operand));
     return as_array(std::move(operand));
 }
-
-// A condition of a filter, marked so while a form of it written otherwise
-// compiles in its place.
-class [[nodiscard]] MarkedCondition {
-public:
-    MarkedCondition(std::unordered_set<const parse::BinOp*>& marked, const parse::BinOp& b) : marked_(marked), b_(&b) {
-        marked_.insert(b_);
-    }
-    ~MarkedCondition() { marked_.erase(b_); }
-    MarkedCondition(const MarkedCondition&) = delete;
-    MarkedCondition& operator=(const MarkedCondition&) = delete;
-
-private:
-    std::unordered_set<const parse::BinOp*>& marked_;
-    const parse::BinOp* b_;
-};
 
 // A sub-select of a type's objects that may give several of them (no limit of
 // one): the select, with its result read as the objects alone when it is
@@ -336,6 +321,8 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
         if (auto exists = try_multilink_exists(shape_scope, b, *ctx.subject_type, ctx.alias)) return std::move(*exists);
         // Over a path through single links, as a condition of a filter.
         if (auto exists = try_link_chain_comparison(b, ctx)) return std::move(*exists);
+        // Any other condition of a filter whose paths all start with one link.
+        if (auto exists = try_condition_at_link(b, ctx)) return std::move(*exists);
     }
 
     // 3b. The rows of a call that are arrays (re_match_all) compared with one

@@ -224,11 +224,10 @@ std::optional<WalkCombinations> Compiler::walk_combinations(const parse::Expr& e
             if (same != levels.end()) {
                 read.owner = static_cast<int>(same - levels.begin());
             } else {
-                parse::Path path = parse::Path::absolute(schema::qualified_name(owner_type(read.owner)));
-                path.steps.insert(path.steps.end(), prefix.begin(), prefix.end());
-                ir::IrPathSelect elements = compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, path, {},
-                                                                          false, 0, {});
-                correlate_path_select(elements, owner_alias(read.owner));
+                const RowWalk walk = walk_from_row(shape_scope, owner_type(read.owner), owner_alias(read.owner), prefix);
+                ir::IrPathSelect elements = compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, walk.path,
+                                                                          {}, false, 0, {});
+                tie_walk(elements, owner_alias(read.owner), walk);
                 const auto* object = elements.result.get_if<ir::IrPathResult::Object>();
                 if (object == nullptr) error::unreachable("a multi-valued step reaches objects");
                 Level level{.owner = read.owner, .steps = {prefix.begin(), prefix.end()}, .elements = {},

@@ -430,6 +430,8 @@ ir::IrExpr Compiler::resolve_fn_call(const ShapeScope& shape_scope, const std::o
     call.return_pg_type = return_pg_type(*chosen, call.args);
     call.gives_rows = chosen->gives_rows();
     const auto returns = chosen->return_type.kind();
+    call.volatile_call = chosen->volatility == stdlib::Volatility::Volatile ||
+                         chosen->volatility == stdlib::Volatility::Modifying;
     call.may_give_none = returns == stdlib::ZorvaType::Kind::Optional ||
                          (chosen->is_aggregate() && none_over_nothing(name) && returns != stdlib::ZorvaType::Kind::Set &&
                           returns != stdlib::ZorvaType::Kind::Array);

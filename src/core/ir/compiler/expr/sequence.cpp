@@ -61,6 +61,7 @@ ir::IrExpr Compiler::compile_sequence_fn(const ShapeScope& shape_scope, const pa
     out.sql_template = std::string(sql);
     // nextval and setval give a bigint: an integer to `//` and the type checks.
     out.return_pg_type = "int8";
+    out.volatile_call = true;
     return ir::IrExpr(std::move(out));
 }
 

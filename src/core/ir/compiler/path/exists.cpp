@@ -194,16 +194,15 @@ std::optional<ir::IrExpr> Compiler::try_object_branches(const parse::Expr& opera
     if (auto chain = try_link_chain_select_exists(*select, *path, ctx)) return std::move(*chain);
     // Held off the stack: this frame is one of every level of nesting.
     auto walk = std::make_unique<parse::SelectStmt>();
-    parse::Path absolute = parse::Path::absolute(schema::qualified_name(*ctx.subject_type));
-    absolute.steps.insert(absolute.steps.end(), path->steps.begin(), path->steps.end());
-    walk->result = std::move(absolute);
+    RowWalk from_row = walk_from_row(shape_scope, *ctx.subject_type, ctx.alias, path->steps);
+    walk->result = std::move(from_row.path);
     walk->filter = select->filter;
     walk->order_by = select->order_by;
     walk->offset = select->offset;
     walk->limit = select->limit;
     ir::IrExpr out = ir::build::path_subquery(
         compile_path_select_with_tail(shape_scope, *walk, *walk->result.get_if<parse::Path>(), {}, false, 0, {}));
-    correlate_path_select(*out.get_if<ir::IrExpr::PathSubquery>()->path, ctx.alias);
+    tie_walk(*out.get_if<ir::IrExpr::PathSubquery>()->path, ctx.alias, from_row);
     return exists(std::move(out));
 }
 

@@ -349,15 +349,14 @@ std::optional<ir::IrPathSelect> Compiler::relative_subselect(const parse::Stmt& 
         elements = (*shape)->elements;
     }
     if (path == nullptr || !path->partial) return std::nullopt;
-    parse::Path absolute = parse::Path::absolute(schema::qualified_name(*ctx.subject_type));
-    absolute.steps.insert(absolute.steps.end(), path->steps.begin(), path->steps.end());
+    const RowWalk walk = walk_from_row(shape_scope, *ctx.subject_type, ctx.alias, path->steps);
     parse::SelectStmt clauses;
     clauses.filter = select->filter;
     clauses.order_by = select->order_by;
     clauses.offset = select->offset;
     clauses.limit = select->limit;
-    ir::IrPathSelect out = compile_path_select_with_tail(shape_scope, clauses, absolute, elements, false, 0, {});
-    correlate_path_select(out, ctx.alias);
+    ir::IrPathSelect out = compile_path_select_with_tail(shape_scope, clauses, walk.path, elements, false, 0, {});
+    tie_walk(out, ctx.alias, walk);
     return out;
 }
 

@@ -108,12 +108,23 @@ std::optional<LinkChain> Compiler::link_levels(const schema::TypeDescriptor& sub
         }
         const auto at = index.find(target_name);
         if (!at) return std::nullopt;
-        const schema::TypeDescriptor& target = schema.types[*at];
-        // A target read through other tables is read as the walk reads it.
-        if (poly_fanout_for(schema::qualified_name(target))) return std::nullopt;
-        level.target = &target;
+        const schema::TypeDescriptor* target = &schema.types[*at];
+        // A target read through other tables (an abstract type's implementors, a
+        // type and those extending it) is read as one relation of them, whose
+        // rows the level finds by id as it finds a table's.
+        const auto* is = i + 1 < steps.size() ? std::get_if<parse::PathStep::TypeIntersection>(&steps[i + 1].node)
+                                              : nullptr;
+        if (is != nullptr) {
+            // `.event[is Concert]`: the objects of the link that are T's, T's own rows.
+            const auto narrowed = unless_failed([&] { return &resolve_type(is->type.qualified_name()); });
+            if (!narrowed || !is_or_implements(**narrowed, schema::qualified_name(*target))) return std::nullopt;
+            target = *narrowed;
+            level.narrowed = true;
+            ++i;
+        }
+        level.target = target;
         chain.links.push_back(std::move(level));
-        current = &target;
+        current = target;
     }
     return chain;
 }
@@ -166,7 +177,7 @@ ir::IrExpr Compiler::link_chain_condition(const ShapeScope& shape_scope, const L
     std::vector<bool> skipped(n, false);
     for (std::size_t i = 0; i + 1 < n; ++i) {
         const LinkChain::Level& level = chain.links[i];
-        skipped[i] = level.link != nullptr && !level.backward && chain.links[i + 1].junction &&
+        skipped[i] = level.link != nullptr && !level.backward && !level.narrowed && chain.links[i + 1].junction &&
                      link_names_target_rows(schema, *level.link, *level.target);
     }
     // Aliases from the outside in: a junction's before its target's.
@@ -279,7 +290,13 @@ std::optional<ir::IrExpr> Compiler::try_link_chain_comparison(const parse::BinOp
 std::optional<ir::IrExpr> Compiler::try_link_chain_exists(const parse::Path& path, const ExprContext& ctx) {
     if (ctx.is_free() || !path.partial || shadowed_by_shape(*ctx.shape, path)) return std::nullopt;
     std::optional<LinkChain> chain = link_chain(*ctx.subject_type, path.steps);
-    if (!chain) return std::nullopt;
+    if (!chain) {
+        // A path ending on a link: whether the last link reaches an object.
+        chain = path.steps.size() >= 2 ? link_levels(*ctx.subject_type, path.steps) : std::nullopt;
+        if (!chain) return std::nullopt;
+        return link_chain_condition(*ctx.shape, *chain, ctx.alias,
+                                    [](LinkChainEnd) -> std::optional<ir::IrExpr> { return std::nullopt; });
+    }
     // A required property is there whenever its row is.
     const bool required = !chain->property->nullable;
     return link_chain_condition(*ctx.shape, *chain, ctx.alias, [&](LinkChainEnd end) -> std::optional<ir::IrExpr> {

@@ -70,18 +70,23 @@ ir::IrExpr Compiler::compile_partial_path_as_subquery(const ShapeScope& shape_sc
                                                       std::string_view alias) {
     std::string root = schema::qualified_name(subject);
     std::span<const parse::PathStep> rest = path.steps;
+    bool intersected = false;
     if (!rest.empty()) {
         if (const auto* is = std::get_if<parse::PathStep::TypeIntersection>(&rest.front().node)) {
             root = is->type.qualified_name();
             rest = rest.subspan(1);
+            intersected = true;
         }
     }
     const schema::TypeDescriptor& root_type = resolve_type(root);
     const bool many = walk_path_types(root_type, rest, 32).many;
-    const parse::Path absolute = absolute_path(std::move(root), rest);
-    ir::IrPathSelect select = compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, absolute, {}, false, 0,
+    // `[is T].a.b` reads T's own row, by the current row's id.
+    const RowWalk walk = intersected ? RowWalk{.path = absolute_path(std::move(root), rest), .column = std::nullopt,
+                                               .present = false}
+                                     : walk_from_row(shape_scope, subject, alias, rest);
+    ir::IrPathSelect select = compile_path_select_with_tail(shape_scope, parse::SelectStmt{}, walk.path, {}, false, 0,
                                                             {});
-    correlate_path_select(select, alias);
+    tie_walk(select, alias, walk);
     // A step the schema does not know (a computed element of the shape, `b :=
     // .friends` read as `.b.name`) may walk a multi-link or a backlink all the
     // same: the values are a set, never one value of a sub-select.
@@ -101,7 +106,7 @@ ir::IrShapePointer Compiler::compile_chained_link_pointer(const ShapeScope& shap
                                                           std::span<const parse::ShapeElement> shape,
                                                           const parse::SelectStmt* select, bool many,
                                                           std::size_t tail_steps) {
-    const parse::Path absolute = absolute_path(schema::qualified_name(owner), path.steps);
+    const RowWalk walk = walk_from_row(shape_scope, owner, alias, path.steps);
     parse::SelectStmt clauses;
     if (select != nullptr) {
         clauses.filter = select->filter;
@@ -109,9 +114,9 @@ ir::IrShapePointer Compiler::compile_chained_link_pointer(const ShapeScope& shap
         clauses.offset = select->offset;
         clauses.limit = select->limit;
     }
-    ir::IrPathSelect target = compile_path_select_with_tail(shape_scope, clauses, absolute, shape, false, tail_steps,
+    ir::IrPathSelect target = compile_path_select_with_tail(shape_scope, clauses, walk.path, shape, false, tail_steps,
                                                             {});
-    correlate_path_select(target, alias);
+    tie_walk(target, alias, walk);
     ir::IrExpr value = many ? ir::build::array_from(ir::IrArraySource::PathSelect{std::move(target)})
                             : ir::build::object_path_subquery(std::move(target));
     return ir::IrComputedPointer{.alias = std::move(name), .expr = std::move(value), .marker_offset = std::nullopt};

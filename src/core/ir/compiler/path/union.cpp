@@ -113,12 +113,11 @@ ir::IrPathSelect Compiler::relative_branch_select(const ShapeScope& shape_scope,
                                                   std::string_view alias,
                                                   const parse::Path& branch,
                                                   std::span<const parse::ShapeElement> elements) {
-    parse::Path path = parse::Path::absolute(schema::qualified_name(subject));
-    path.steps.insert(path.steps.end(), branch.steps.begin(), branch.steps.end());
+    const RowWalk walk = walk_from_row(shape_scope, subject, alias, branch.steps);
     parse::SelectStmt tail;
-    tail.result = parse::Expr(path);
-    ir::IrPathSelect out = compile_path_select_with_tail(shape_scope, tail, path, elements, false, 0, {});
-    correlate_path_select(out, alias);
+    tail.result = parse::Expr(walk.path);
+    ir::IrPathSelect out = compile_path_select_with_tail(shape_scope, tail, walk.path, elements, false, 0, {});
+    tie_walk(out, alias, walk);
     return out;
 }
 

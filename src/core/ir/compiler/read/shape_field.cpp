@@ -30,6 +30,7 @@ std::optional<ir::IrPathSelect> Compiler::compile_shape_field_select(const parse
     const parse::Expr element_value = *value;
 
     parse::Path path;
+    std::optional<RowWalk> walk;
     if (!p->partial) {
         if (p->steps.empty()) return std::nullopt;
         if (p->steps.size() == 1) {
@@ -45,13 +46,13 @@ std::optional<ir::IrPathSelect> Compiler::compile_shape_field_select(const parse
         }
     } else {
         if (ctx.is_free()) return std::nullopt;
-        path = parse::Path::absolute(schema::qualified_name(*ctx.subject_type));
-        path.steps.insert(path.steps.end(), p->steps.begin(), p->steps.end());
+        walk = walk_from_row(shape_scope, *ctx.subject_type, ctx.alias, p->steps);
+        path = walk->path;
     }
     parse::SelectStmt tail;
     tail.result = parse::Expr(path);
     ir::IrPathSelect s = compile_path_select_with_tail(shape_scope, tail, path, {}, false, 0, {});
-    if (p->partial) correlate_path_select(s, ctx.alias);
+    if (walk) tie_walk(s, ctx.alias, *walk);
     const auto* object = s.result.get_if<ir::IrPathResult::Object>();
     if (object == nullptr) {
         fail(type_err(fmt::format("'{}' is read off a walk that lands on a value, which has no shape", access->field)));

@@ -242,13 +242,12 @@ ir::IrExpr Compiler::compile_subquery_union(const parse::SelectStmt& select, con
     const schema::TypeDescriptor& subject = *ctx.subject_type;
     ir::IrExpr::ObjectPathUnion out;
     for (const parse::Path* p : paths) {
-        parse::Path path = parse::Path::absolute(schema::qualified_name(subject));
-        path.steps.insert(path.steps.end(), p->steps.begin(), p->steps.end());
+        const RowWalk walk = walk_from_row(shape_scope, subject, ctx.alias, p->steps);
         parse::SelectStmt tail;
-        tail.result = parse::Expr(path);
+        tail.result = parse::Expr(walk.path);
         tail.filter = select.filter;
-        ir::IrPathSelect branch = compile_path_select_with_tail(shape_scope, tail, path, elements, false, 0, {});
-        correlate_path_select(branch, ctx.alias);
+        ir::IrPathSelect branch = compile_path_select_with_tail(shape_scope, tail, walk.path, elements, false, 0, {});
+        tie_walk(branch, ctx.alias, walk);
         out.branches.push_back(std::move(branch));
     }
     std::optional<ir::IrExpr> limit;
@@ -304,9 +303,10 @@ ir::IrExpr Compiler::compile_subquery_path(const parse::SelectStmt& select, cons
                       "e.g. '(select Person.name)'"));
     }
     parse::Path path;
+    std::optional<RowWalk> walk;
     if (p.partial) {
-        path = parse::Path::absolute(schema::qualified_name(*ctx.subject_type));
-        path.steps.insert(path.steps.end(), p.steps.begin(), p.steps.end());
+        walk = walk_from_row(shape_scope, *ctx.subject_type, ctx.alias, p.steps);
+        path = walk->path;
     } else {
         path = p;
     }
@@ -314,7 +314,7 @@ ir::IrExpr Compiler::compile_subquery_path(const parse::SelectStmt& select, cons
     path.steps.insert(path.steps.end(), field_steps.begin(), field_steps.end());
     const std::size_t appended = fields.size() + field_steps.size();
     ir::IrPathSelect compiled = compile_path_select_with_tail(shape_scope, select, path, shape, false, appended, {});
-    if (p.partial) correlate_path_select(compiled, ctx.alias);
+    if (walk) tie_walk(compiled, ctx.alias, *walk);
 
     const bool object = compiled.result.is<ir::IrPathResult::Object>();
     const bool single = is_literal_one(compiled.limit);

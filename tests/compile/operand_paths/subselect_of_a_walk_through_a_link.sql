@@ -1,0 +1,17 @@
+SELECT (
+    'default::Shipment'::text,
+    "t0"."id"::uuid,
+    "t0"."code"::text,
+    ARRAY(SELECT (
+    'default::Depot'::text,
+    "t2"."id"::uuid,
+    "t2"."code"::text
+) FROM "public"."Route" AS "t1"
+JOIN "public"."Route.stops" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."Depot" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE ("t1"."id" = "t0"."route_id")
+ORDER BY "t2"."code" ASC)
+) AS result
+FROM "public"."Shipment" AS "t0"
+WHERE ("t0"."day" < 10)
+ORDER BY "t0"."code" ASC
