@@ -434,7 +434,9 @@ Ref Hydrator::decode_group(const DecodedValue& value, const N::Group& node) {
     Ref elements = Ref::checked(PyList_New(0));
     if (const auto* e = slot(value, node.elements_position).get_if<value::Array>()) {
         for (const DecodedValue& item : e->items) {
-            check(PyList_Append(elements.get(), decode_at_root(item, *node.element).get()));
+            Ref element = item.is<value::Composite>() ? decode_at_root(item, *node.element)
+                                                      : decode_at_root(value::element_record(item), *node.element);
+            check(PyList_Append(elements.get(), element.get()));
         }
     }
     Ref dict = new_dict();
