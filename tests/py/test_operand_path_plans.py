@@ -27,6 +27,10 @@ CASES = [
     ("abstract_link_through_a_link", "Ticket"),
     ("abstract_link_narrowed_to_own_property", "Ticket"),
     ("abstract_link_in_not_in", "Seat"),
+    # Paths through it as an operand of `??` and as a computed element.
+    ("abstract_link_coalesce_operand", "Ticket"),
+    ("abstract_link_coalesce_of_walks", "Ticket"),
+    ("abstract_link_computed_element", "Ticket"),
     # Object equality through links.
     ("object_equality_through_links", "Seat"),
     ("object_equality_through_links_counted", "Seat"),

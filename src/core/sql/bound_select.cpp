@@ -25,12 +25,18 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     // computed value's own row.
     std::optional<OrderJoins> joins;
     std::optional<SharedValues> shared;
+    // The rows the filter's values read over single links, joined where the
+    // filter is no test on a link's object (`(.event.title ?? 'none') = $t`) and
+    // no ordering or shape joins them already: the planner then finds them by a
+    // hash, where the sub-select ran per row.
+    std::optional<OrderJoins> filter_joins;
     if (!keyed && !select.lock) {
         const bool outer_is_table = source.table() != nullptr && source_fanout(source) == nullptr &&
                                     !select.polymorphic && !select.dml_source;
         joins = join_order_links(select.order_by, source, outer_is_table, shape,
                                  !select.limit && !select.offset && !select.distinct);
         shared = share_shape_values(joins ? joins->order_by : select.order_by, select, source, shape, slots);
+        if (!joins && outer_is_table && select.filter) filter_joins = join_filter_links(*select.filter, source);
     }
     if (joins) {
         for (auto& [pointer, record] : joins->shape_links) slots[pointer + 1] = std::move(record);
@@ -56,15 +62,17 @@ SqlOutput emit_bound_select(const ir::IrSelect& select, const ir::IrSource& sour
     if (keyed) {
         append_filter(sql, select.filter);
         sql = order_distinct_rows(sql, select.order_by, select.offset, select.limit);
-    } else if (joins || shared) {
+    } else if (joins || shared || filter_joins) {
         if (joins) sql += joins->joins;
         if (shared) sql += shared->joins;
+        if (filter_joins) sql += filter_joins->joins;
         {
-            const std::optional<JoinedLinksScope> joined = joins ? std::optional<JoinedLinksScope>(std::in_place, *joins)
-                                                                 : std::nullopt;
+            const OrderJoins* read_off = joins ? &*joins : filter_joins ? &*filter_joins : nullptr;
+            const std::optional<JoinedLinksScope> joined =
+                read_off != nullptr ? std::optional<JoinedLinksScope>(std::in_place, *read_off) : std::nullopt;
             append_filter(sql, select.filter);
         }
-        append_order_by(sql, shared ? shared->order_by : joins->order_by);
+        append_order_by(sql, shared ? shared->order_by : joins ? joins->order_by : select.order_by);
         append_offset_limit(sql, select.offset, select.limit);
     } else {
         append_clauses(sql, select);

@@ -174,8 +174,10 @@ private:
         std::string at = p.root.alias;
         for (const ir::IrPathJoin& join : p.joins) {
             const auto* single = join.get_if<ir::IrPathJoin::Single>();
+            // A link to a type read through several tables joins their union:
+            // the key names one row of it, as of one table.
             if (single == nullptr || single->source_alias != at || single->fk_col == "id" ||
-                !plain_table(single->target)) {
+                single->target.table() == nullptr) {
                 return std::nullopt;
             }
             at = single->target.alias;

@@ -4,7 +4,6 @@ SELECT (
     "t0"."note"::text
 ) AS result
 FROM "public"."Loan" AS "t0"
-WHERE ((SELECT "t1"."nick"
-FROM "public"."Member" AS "t1"
-WHERE ("t1"."id" = "t0"."member_id")) IS NOT DISTINCT FROM (NULL)::text)
+LEFT JOIN "public"."Member" AS "t1" ON ("t1"."id" = "t0"."member_id")
+WHERE ("t1"."nick" IS NOT DISTINCT FROM (NULL)::text)
 ORDER BY "t0"."note" ASC

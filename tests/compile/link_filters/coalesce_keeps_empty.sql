@@ -4,7 +4,6 @@ SELECT (
     "t0"."note"::text
 ) AS result
 FROM "public"."Loan" AS "t0"
-WHERE (COALESCE((SELECT "t1"."nick"
-FROM "public"."Member" AS "t1"
-WHERE ("t1"."id" = "t0"."member_id")), 'none') = 'none')
+LEFT JOIN "public"."Member" AS "t1" ON ("t1"."id" = "t0"."member_id")
+WHERE (COALESCE("t1"."nick", 'none') = 'none')
 ORDER BY "t0"."note" ASC

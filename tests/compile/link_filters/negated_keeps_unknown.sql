@@ -4,7 +4,6 @@ SELECT (
     "t0"."note"::text
 ) AS result
 FROM "public"."Loan" AS "t0"
-WHERE (NOT ((SELECT "t1"."email"
-FROM "public"."Member" AS "t1"
-WHERE ("t1"."id" = "t0"."member_id")) = 'kim@x'))
+LEFT JOIN "public"."Member" AS "t1" ON ("t1"."id" = "t0"."member_id")
+WHERE (NOT ("t1"."email" = 'kim@x'))
 ORDER BY "t0"."note" ASC
