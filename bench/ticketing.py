@@ -155,6 +155,20 @@ WHERE c.venue_id IN (SELECT e.venue_id FROM {T}."Event" e WHERE e.title = $1)"""
         [""],
         args=[OTHER_CONCERT],
     ),
+    # A path through the link to the abstract type as an operand of `??`, and as a computed element.
+    "I6": Form(
+        f"select count((select Ticket filter (.event.title ?? 'none') = '{CONCERT}'))",
+        f"""SELECT count(*) FROM {T}."Ticket" t LEFT JOIN {T}."Event" e ON e.id = t.event_id
+WHERE COALESCE(e.title, 'none') = $1""",
+        [""],
+        args=[CONCERT],
+    ),
+    "I7": Form(
+        "select Ticket { code, vn := .event.venue.name }",
+        f"""SELECT t.id, v.name FROM {T}."Ticket" t
+LEFT JOIN {T}."Event" e ON e.id = t.event_id LEFT JOIN {T}."Venue" v ON v.id = e.venue_id""",
+        ["id", "vn"],
+    ),
 }
 
 BENCH = Bench("ticketing", schema, data, FORMS, {}, sizes)
