@@ -206,12 +206,6 @@ def id_position(node):
     return next(p["position"] for p in node["pointers"] if p["name"] == "id")
 
 
-def element_id(element, at):
-    """A group element's id: its record's slot, or the element itself where the statement
-    sends elements read for their id alone as the ids."""
-    return str(element) if isinstance(element, uuid.UUID) else str(element[at])
-
-
 def compiled_answer(question, compiled, rows):
     """The ids of a compiled query's rows (for Q5: country -> sorted ids)."""
     shape = compiled.shape
@@ -219,7 +213,7 @@ def compiled_answer(question, compiled, rows):
         # The country key, then the elements, each an object.
         key = shape["key_nodes"][0]["position"]
         elements, at = shape["elements_position"], id_position(shape["element"])
-        return {r[key]: sorted(element_id(e, at) for e in r[elements]) for r in rows}
+        return {r[key]: sorted(str(e[at]) for e in r[elements]) for r in rows}
     at = id_position(shape)
     return [str(r[at]) for r in rows]
 

@@ -434,7 +434,7 @@ def compiled_answer(form, compiled, rows):
         key = shape["key_nodes"][0]["position"]
         elements = shape["elements_position"]
         at = pointer(shape["element"], "id")["position"]
-        return {text(r[key]): sorted(lf.element_id(e, at) for e in r[elements]) for r in rows}
+        return {text(r[key]): sorted(str(e[at]) for e in r[elements]) for r in rows}
     return [tuple(text(read_field(shape, r, f)) for f in form.fields) for r in rows]
 
 

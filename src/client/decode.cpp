@@ -142,10 +142,7 @@ Value decode_group(const N::Group& node, const DecodedValue& value) {
     }
     if (const auto* elements = slot(value, node.elements_position).get_if<value::Array>()) {
         out.elements.reserve(elements->items.size());
-        for (const DecodedValue& e : elements->items) {
-            out.elements.push_back(e.is<value::Composite>() ? decode_inner(*node.element, e, 0)
-                                                            : decode_inner(*node.element, value::element_record(e), 0));
-        }
+        for (const DecodedValue& e : elements->items) out.elements.push_back(decode_inner(*node.element, e, 0));
     }
     return out;
 }

@@ -71,17 +71,6 @@ std::string_view type_text(const DecodedValue& record, const std::string& node_t
     return text->value;
 }
 
-// A group's element as its record: a statement sends the elements of one table
-// read for their id alone as the bare ids, each read as the record [no type
-// text, id], the type text then the node's own.
-inline DecodedValue element_record(const DecodedValue& element) {
-    Composite record;
-    record.items.reserve(2);
-    record.items.emplace_back();
-    record.items.push_back(element);
-    return record;
-}
-
 // What an Array node reads at `position` of `value`: the items of the list there; none and
 // `null` where the value stays absent; none alone for an empty list. An absent multi-link
 // (a list of objects) is an empty list; an absent array of values stays null; a slot that

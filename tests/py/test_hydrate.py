@@ -225,11 +225,9 @@ def test_free_objects_tuples_and_scalars(cache, schema):
         assert core.hydrate(row_set(rows), core.compile(query, schema), registry()) == expected, query
 
 
-# Elements come as records, or, read for their id alone, as the bare ids.
-@pytest.mark.parametrize("elements", [[("shop::Item", U3), ("shop::Item", U4)], [U3, U4]], ids=["records", "ids"])
-def test_groups(cache, schema, elements):
+def test_groups(cache, schema):
     q = core.compile("group shop::Item by .sku", schema)
-    rows = row_set([(None, "a", ["sku"], elements)])
+    rows = row_set([(None, "a", ["sku"], [("shop::Item", U3), ("shop::Item", U4)])])
     [group] = core.hydrate(rows, q, registry(Item=Item))
     assert list(group) == ["key", "grouping", "elements"]
     assert group["key"] == {"sku": "a"} and group["grouping"] == ["sku"]

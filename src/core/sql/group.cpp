@@ -150,23 +150,13 @@ std::pair<std::string, std::optional<std::string>> group_rows(const ir::IrGroup&
 SqlOutput emit_group_rows(const ir::IrGroup& group) {
     auto built = element_record(group);
     constexpr std::string_view kField = "\n            ";
-    // Elements of one table read for nothing but their id are sent as the ids:
-    // a record made per row cost the aggregate twice what the ids alone do, and
-    // the readers take a bare id as its record with no type text.
-    const auto* id = built.slots.size() == 2 ? built.nodes[1].get_if<N::Scalar>() : nullptr;
-    const bool ids_alone = id != nullptr && id->name == "id" && source_fanout(group.source) == nullptr;
-    std::string element;
-    if (ids_alone) {
-        element = "array_agg(" + built.slots[1] + group_element_order(group.order_by) + ")";
-    } else {
-        element = "array_agg(ROW(";
-        for (std::size_t i = 0; i < built.slots.size(); ++i) {
-            if (i) element += ',';
-            element += kField;
-            element += built.slots[i];
-        }
-        element += "\n        )::record" + group_element_order(group.order_by) + ")";
+    std::string element = "array_agg(ROW(";
+    for (std::size_t i = 0; i < built.slots.size(); ++i) {
+        if (i) element += ',';
+        element += kField;
+        element += built.slots[i];
     }
+    element += "\n        )::record" + group_element_order(group.order_by) + ")";
 
     std::vector<std::string> items{"NULL::text"};
     std::vector<ShapeNode> key_nodes;

@@ -434,9 +434,7 @@ Ref Hydrator::decode_group(const DecodedValue& value, const N::Group& node) {
     Ref elements = Ref::checked(PyList_New(0));
     if (const auto* e = slot(value, node.elements_position).get_if<value::Array>()) {
         for (const DecodedValue& item : e->items) {
-            Ref element = item.is<value::Composite>() ? decode_at_root(item, *node.element)
-                                                      : decode_at_root(value::element_record(item), *node.element);
-            check(PyList_Append(elements.get(), element.get()));
+            check(PyList_Append(elements.get(), decode_at_root(item, *node.element).get()));
         }
     }
     Ref dict = new_dict();

@@ -2,7 +2,10 @@ SELECT (
     NULL::text,
     ("t0"."address")::"public"."Address_t",
     ARRAY['a']::text[],
-    array_agg("t0"."id"::uuid)
+    array_agg(ROW(
+            'default::User'::text,
+            "t0"."id"::uuid
+        )::record)
 ) AS "result"
 FROM "public"."User" AS "t0"
 GROUP BY ("t0"."address")::"public"."Address_t"
