@@ -37,23 +37,12 @@ from datetime import datetime, timezone
 
 from zorva import _core as core
 
+from declare import declarations, prop as _prop
 from form import Bench, Form
 
 MODULE = "carrier"
+_type, _link = declarations(MODULE)
 REGIONS, DEPOTS, CUSTOMERS, ROUTES, SHIPMENTS, PARCELS = 8, 60, 10_000, 200, 20_000, 50_000
-
-
-def _prop(name, pg_type="text", nullable=False, **kwargs):
-    return core.PropertyDescriptor(name, pg_type, nullable, **kwargs)
-
-
-def _type(name, properties, links=(), multilinks=(), computeds=(), **kwargs):
-    key = _prop("id", "uuid", default_sql="uuidv7()", is_pk=True)
-    return core.TypeDescriptor(name, MODULE, name, [key, *properties], list(links), list(multilinks), list(computeds), **kwargs)
-
-
-def _link(name, target, nullable=False):
-    return core.LinkDescriptor(name, f"{MODULE}::{target}", nullable)
 
 
 def schema() -> core.SchemaDescriptor:

@@ -24,22 +24,15 @@ import json
 
 from zorva import _core as core
 
+from declare import declarations, prop as _prop
 from form import Bench, Form, Write
 
 MODULE = "courses"
+_type, _ = declarations(MODULE)
 STUDENTS, COURSES, ASSESSMENTS, ENROLMENTS = 8_000, 500, 2_500, 20_000
 PREREQUISITES = 3
 # Enrolments with a fourth assessment (the rest have three).
 FOURTH = 3_164
-
-
-def _prop(name, pg_type="text", nullable=False, **kwargs):
-    return core.PropertyDescriptor(name, pg_type, nullable, **kwargs)
-
-
-def _type(name, properties, links=(), multilinks=(), computeds=(), **kwargs):
-    key = _prop("id", "uuid", default_sql="uuidv7()", is_pk=True)
-    return core.TypeDescriptor(name, MODULE, name, [key, *properties], list(links), list(multilinks), list(computeds), **kwargs)
 
 
 def schema() -> core.SchemaDescriptor:

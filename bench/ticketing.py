@@ -21,23 +21,12 @@ from __future__ import annotations
 
 from zorva import _core as core
 
+from declare import declarations, prop as _prop
 from form import Bench, Form
 
 MODULE = "ticketing"
+_type, _link = declarations(MODULE)
 VENUES, SECTIONS_PER_VENUE, SEATS, EVENTS, TICKETS = 40, 10, 20_000, 120, 50_000
-
-
-def _prop(name, pg_type="text", nullable=False, **kwargs):
-    return core.PropertyDescriptor(name, pg_type, nullable, **kwargs)
-
-
-def _type(name, properties, links=(), multilinks=(), computeds=(), **kwargs):
-    key = _prop("id", "uuid", default_sql="uuidv7()", is_pk=True)
-    return core.TypeDescriptor(name, MODULE, name, [key, *properties], list(links), list(multilinks), list(computeds), **kwargs)
-
-
-def _link(name, target, nullable=False):
-    return core.LinkDescriptor(name, f"{MODULE}::{target}", nullable)
 
 
 def schema() -> core.SchemaDescriptor:
