@@ -339,7 +339,8 @@ public:
     ir::IrExpr start_binop_chain(const parse::BinOp& binop, const ExprContext& ctx,
                                  std::vector<const parse::BinOp*>& pending);
     std::optional<ir::IrExpr> try_compile_binop_form(const parse::BinOp& binop, ExprContext ctx);
-    void apply_binop_right(const parse::BinOp& binop, ir::IrExpr& left, const ExprContext& ctx, bool left_rows);
+    void apply_binop_right(const parse::BinOp& binop, ir::IrExpr& left, const ExprContext& ctx,
+                           std::optional<bool> left_rows);
     // Replaces `left` with the operator over it and `right`; `left_rows`, where
     // known, says whether the left operand holds a call that gives rows.
     void compile_binop_operands(const parse::BinOp& binop, ir::IrExpr& left, ir::IrExpr& right, const ExprContext& ctx,

@@ -200,11 +200,15 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
     ir::IrExpr value = start_binop_chain(b, ctx, pending);
     // Whether the operand left of each operator gives rows of a call is known
     // from the one before it, rather than asked of the whole chain each time.
-    bool left_rows = !pending.empty() && holds_row_call(pending.back()->left);
+    // Only a statement's own values take rows of a call, so only there is it asked.
+    std::optional<bool> left_rows;
+    if (ctx.is_free() && !ctx.in_shape_expr && !pending.empty()) left_rows = holds_row_call(pending.back()->left);
     for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
         apply_binop_right(**it, value, ctx, left_rows);
         const parse::BinOp& node = **it;
-        left_rows = left_rows || (node.op != BinOpKind::In && node.op != BinOpKind::NotIn && holds_row_call(node.right));
+        if (left_rows && !*left_rows && node.op != BinOpKind::In && node.op != BinOpKind::NotIn) {
+            left_rows = holds_row_call(node.right);
+        }
     }
     return value;
 }
@@ -225,7 +229,7 @@ ir::IrExpr Compiler::compile_binop(const parse::BinOp& b, const ExprContext& ctx
 }
 
 [[gnu::noinline]] void Compiler::apply_binop_right(const parse::BinOp& b, ir::IrExpr& left, const ExprContext& ctx,
-                                                  bool left_rows) {
+                                                  std::optional<bool> left_rows) {
     ir::IrExpr right = compile_expr_ctx(b.right, ctx);
     compile_binop_operands(b, left, right, ctx, left_rows);
 }
