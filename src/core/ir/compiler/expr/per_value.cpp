@@ -32,7 +32,8 @@ ir::IrExpr Compiler::per_value(std::vector<ir::IrExpr> operands, const ValueBuil
     if (sets.size() == 1) {
         if (ir::IrPathSelect* walk = values_walk(operands[sets.front()]); walk != nullptr && !walk->limit && !walk->offset) {
             for (const std::size_t i : missing) {
-                ir::IrExpr present = ir_is_not_null(operands[i]);
+                // An array built here is tested by its elements, not built twice.
+                ir::IrExpr present = elements_present({operands[i]}).value_or(ir_is_not_null(operands[i]));
                 walk->filter = walk->filter ? ir::build::and_(std::move(*walk->filter), std::move(present))
                                             : std::move(present);
             }

@@ -114,13 +114,17 @@ bool yields_array(const ir::IrExpr& expr) {
     return (a_values || b_values) && (a_values || other(a)) && (b_values || other(b));
 }
 
+// A tuple's own condition is its elements' (each leaf is asked whether it is
+// there); anything else, an array among them, keeps the condition it was built
+// with.
 void tuple_leaves(ir::IrExpr& operand, std::vector<ir::IrExpr*>& out) {
-    operand = ir::take_built(std::move(operand));
-    auto* row = operand.get_if<ir::IrExpr::Row>();
-    if (row == nullptr || row->is_free_object) {
+    const auto* built = ir::as_built(operand).get_if<ir::IrExpr::Row>();
+    if (built == nullptr || built->is_free_object) {
         out.push_back(&operand);
         return;
     }
+    operand = ir::take_built(std::move(operand));
+    auto* row = operand.get_if<ir::IrExpr::Row>();
     for (ir::IrExpr& element : row->elements) tuple_leaves(element, out);
 }
 
