@@ -34,6 +34,8 @@ namespace {
 
 using parse::BinOpKind;
 
+constexpr std::uint32_t kElementWalkDepth = 32;
+
 const parse::Path* absolute_path(const parse::Expr& e) {
     const auto* path = e.get_if<parse::Path>();
     return path && !path->partial ? path : nullptr;
@@ -169,13 +171,16 @@ std::optional<ir::IrPathSelect> Compiler::try_expr_per_root_combination(const Sh
                                                                         const parse::SelectStmt& select,
                                                                         const parse::Expr& expr, std::string_view root,
                                                                         bool distinct) {
-    // A type's objects, not those of a binding or a loop's variable; each value
-    // once is a set of values, not of each object's arrays.
-    if (distinct || expr.is<parse::Path>() || scopes.find(root) != nullptr) return std::nullopt;
+    // A type's objects or a with-binding's, not a loop's variable nor a binding
+    // of values; each value once is a set of values, not of each object's arrays.
+    if (distinct || expr.is<parse::Path>() || (scopes.find(root) != nullptr && !cte_object_type(root))) {
+        return std::nullopt;
+    }
     if (const auto* b = expr.get_if<parse::Box<parse::BinOp>>(); b != nullptr && (*b)->op == BinOpKind::Coalesce) {
         return std::nullopt;
     }
-    const auto* type = unless_failed([&] { return &resolve_type(root); }).value_or(nullptr);
+    // A with-binding's objects are read as its rows.
+    const auto* type = unless_failed([&] { return &resolve_path_root(root); }).value_or(nullptr);
     if (type == nullptr) return std::nullopt;
     const parse::Expr per_row = rewrite_abs_to_partial(expr, root);
     // Another type's paths, or the rows of a call or a sub-select, beside the
@@ -191,8 +196,8 @@ std::optional<ir::IrPathSelect> Compiler::try_expr_per_root_combination(const Sh
     }
     PathModifiers modifiers = compile_path_modifiers(shape_scope, select, *type, alias);
     ir::IrPathSelect out;
-    out.root =
-        ir::build::source(ir::RowKind::objects_of(schema::qualified_name(*type)), table_of(*type), std::move(alias));
+    out.root = ir::build::source(ir::RowKind::objects_of(schema::qualified_name(*type)), row_source_from(root, *type),
+                                 std::move(alias));
     out.result = scalar_result(combination_values(std::move(*combinations)));
     out.filter = std::move(modifiers.filter);
     out.order_by = std::move(modifiers.order_by);
@@ -212,6 +217,20 @@ std::optional<ir::IrPathSelect> Compiler::try_expr_per_root_element(const ShapeS
     const parse::Expr per_row = rewrite_abs_to_partial(expr, root);
     std::optional<PerElement> per = per_element_of_one_multilink(per_row, type->multilinks);
     if (!per || per->element_paths.size() < 2 || !root_reads(per->predicate, false).each.empty()) return std::nullopt;
+    // Two walks on from the element through multi-valued steps pair the
+    // elements of a step they share, which the predicate read per element
+    // does not: they are read per combination.
+    const auto passes_many = [&](const schema::TypeDescriptor& element_type) {
+        return std::ranges::count_if(per->element_paths, [&](const std::vector<parse::PathStep>& steps) {
+                   return walk_path_types(element_type, steps, kElementWalkDepth).many;
+               }) >= 2;
+    };
+    if (unless_failed([&] {
+            const schema::TypeDescriptor* element_type = walk_path_types(*type, per->prefix, kElementWalkDepth).reached;
+            return element_type == nullptr || passes_many(*element_type);
+        }).value_or(true)) {
+        return std::nullopt;
+    }
     parse::Path walk = parse::Path::absolute(std::string(root));
     walk.steps.insert(walk.steps.end(), per->prefix.begin(), per->prefix.end());
     // The statement's clauses range over the root's objects, before the step.

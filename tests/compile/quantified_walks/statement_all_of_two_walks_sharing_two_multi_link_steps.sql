@@ -1,0 +1,7 @@
+SELECT ROW(v) AS result, v FROM (SELECT (SELECT coalesce(bool_and("_s"."v"), true) FROM unnest(ARRAY(SELECT unnest(ARRAY(SELECT unnest(ARRAY(SELECT ("t5"."age" = "t5"."age") FROM "public"."User" AS "t4"
+JOIN "public"."User.friends" AS "t6" ON "t6"."source" = "t4"."id"
+JOIN "public"."User" AS "t5" ON "t5"."id" = "t6"."target"
+WHERE (("t4"."id" = "t2"."id") AND (("t5"."age" = "t5"."age") IS NOT NULL)))) FROM "public"."User" AS "t1"
+JOIN "public"."User.friends" AS "t3" ON "t3"."source" = "t1"."id"
+JOIN "public"."User" AS "t2" ON "t2"."id" = "t3"."target"
+WHERE ("t1"."id" = "t0"."id"))) FROM "public"."User" AS "t0")) AS "_s"("v")) AS v OFFSET 0) AS _scalar
