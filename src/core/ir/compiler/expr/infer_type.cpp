@@ -109,6 +109,7 @@ std::optional<std::string_view> infer_call(const ir::IrFunctionCall& call) {
             return std::nullopt;
         }
         if (call.name == "count" && !call.return_pg_type) return "int8";
+        if ((call.name == "bool_and" || call.name == "bool_or") && !call.return_pg_type) return "boolean";
         // The least or greatest of a named tuple's values says its own type, as
         // does an aggregate written over the elements of an array.
         const bool told = call.return_pg_type && (call.return_pg_type->contains('"') || call.sql_template);
@@ -490,6 +491,7 @@ bool zorva_type_matches(const ir::IrExpr& argument, Kind kind) {
 std::optional<std::string_view> aggregate_result_type(std::string_view fn_name, std::string_view element_type) noexcept {
     const std::string_view t = literal_sentinel_to_pg(element_type);
     if (fn_name == "max" || fn_name == "min") return t;
+    if (fn_name == "bool_and" || fn_name == "bool_or") return "boolean";
     if (fn_name == "avg") {
         if (in_family(t, {"float4", "float8"})) return "float8";
         if (in_family(t, {"int2", "int4", "int8", "numeric"})) return "numeric";
