@@ -1,11 +1,9 @@
 SELECT (
     NULL::text,
-    (3)::int8,
+    "__g"."__k1",
     ARRAY['e']::text[],
-    array_agg(ROW(
-            'default::Tag'::text,
-            "t0"."id"::uuid
-        )::record)
+    ARRAY(SELECT ROW('default::Tag'::text, "__u"."v")::record FROM unnest("__g"."__e") AS "__u"("v"))
 ) AS "result"
+FROM (SELECT (3)::int8 AS "__k1", array_agg("t0"."id"::uuid) AS "__e"
 FROM "public"."Tag" AS "t0"
-GROUP BY (3)::int8
+GROUP BY (3)::int8) AS "__g"

@@ -1,11 +1,9 @@
 SELECT (
     NULL::text,
-    ("t0"."address")::"public"."Address_t",
+    "__g"."__k1",
     ARRAY['a']::text[],
-    array_agg(ROW(
-            'default::User'::text,
-            "t0"."id"::uuid
-        )::record)
+    ARRAY(SELECT ROW('default::User'::text, "__u"."v")::record FROM unnest("__g"."__e") AS "__u"("v"))
 ) AS "result"
+FROM (SELECT ("t0"."address")::"public"."Address_t" AS "__k1", array_agg("t0"."id"::uuid) AS "__e"
 FROM "public"."User" AS "t0"
-GROUP BY ("t0"."address")::"public"."Address_t"
+GROUP BY ("t0"."address")::"public"."Address_t") AS "__g"
