@@ -147,64 +147,8 @@ std::pair<std::string, std::optional<std::string>> group_rows(const ir::IrGroup&
     return {std::move(from), std::move(condition)};
 }
 
-namespace {
-
-// Elements of one table read for their id alone are gathered as the ids, which
-// PostgreSQL aggregates on parallel workers (no anonymous record can be), and
-// each group's ids made the same records once it is formed.
-bool elements_are_ids(const ir::IrGroup& group, const ObjectRecord& built) {
-    if (!group.order_by.empty() || built.slots.size() != 2 || group.shape.size() != 1) return false;
-    const auto* id = group.shape.front().get_if<ir::IrScalarPointer>();
-    return id != nullptr && id->column == "id" && !id->tuple_shape && source_fanout(group.source) == nullptr;
-}
-
-SqlOutput emit_group_rows_of_ids(const ir::IrGroup& group, ObjectRecord built) {
-    std::string inner = "SELECT ";
-    std::vector<std::string> items{"NULL::text"};
-    std::vector<ShapeNode> key_nodes;
-    std::string names;
-    for (std::size_t i = 0; i < group.keys.size(); ++i) {
-        auto key = key_value(group.keys[i], i + 1);
-        const std::string column = qi("__k" + std::to_string(i + 1));
-        inner += key.sql;
-        inner += " AS ";
-        inner += column;
-        inner += ", ";
-        items.push_back("\"__g\"." + column);
-        key_nodes.push_back(std::move(key.node));
-        if (i) names += ", ";
-        names += sql_str(group.keys[i].first);
-    }
-    inner += "array_agg(";
-    inner += built.slots[1];
-    inner += ") AS \"__e\"\nFROM ";
-    auto [from, condition] = group_rows(group);
-    inner += from;
-    if (condition) {
-        inner += "\nWHERE ";
-        inner += *condition;
-    }
-    inner += "\nGROUP BY ";
-    inner += group_by_sql(group.keys);
-    items.push_back("ARRAY[" + names + "]::text[]");
-    items.push_back("ARRAY(SELECT ROW(" + built.slots[0] +
-                    ", \"__u\".\"v\")::record FROM unnest(\"__g\".\"__e\") AS \"__u\"(\"v\"))");
-
-    std::string sql = "SELECT ";
-    append_record(sql, items, "    ", "");
-    sql += " AS \"result\"\nFROM (";
-    sql += inner;
-    sql += ") AS \"__g\"";
-    const std::size_t k = group.keys.size();
-    return {std::move(sql), std::nullopt,
-            N::Group{std::move(key_nodes), k + 1, k + 2, Box<ShapeNode>(element_node(group, std::move(built.nodes)))}};
-}
-
-}  // namespace
-
 SqlOutput emit_group_rows(const ir::IrGroup& group) {
     auto built = element_record(group);
-    if (elements_are_ids(group, built)) return emit_group_rows_of_ids(group, std::move(built));
     constexpr std::string_view kField = "\n            ";
     std::string element = "array_agg(ROW(";
     for (std::size_t i = 0; i < built.slots.size(); ++i) {

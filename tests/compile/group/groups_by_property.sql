@@ -1,9 +1,11 @@
 SELECT (
     NULL::text,
-    "__g"."__k1",
+    "t0"."name",
     ARRAY['name']::text[],
-    ARRAY(SELECT ROW('default::User'::text, "__u"."v")::record FROM unnest("__g"."__e") AS "__u"("v"))
+    array_agg(ROW(
+            'default::User'::text,
+            "t0"."id"::uuid
+        )::record)
 ) AS "result"
-FROM (SELECT "t0"."name" AS "__k1", array_agg("t0"."id"::uuid) AS "__e"
 FROM "public"."User" AS "t0"
-GROUP BY "t0"."name") AS "__g"
+GROUP BY "t0"."name"
