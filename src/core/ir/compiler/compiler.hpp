@@ -452,7 +452,7 @@ public:
     // values of all those sets.
     ir::IrExpr per_value_of_tuples(std::vector<ir::IrExpr> operands, const ValueBuilder& build);
     // The condition that every element that may be missing is there; none when none may be.
-    std::optional<ir::IrExpr> elements_present(const std::vector<ir::IrExpr>& elements) const;
+    std::optional<ir::IrExpr> elements_present(std::span<const ir::IrExpr> elements) const;
     std::optional<ir::IrExpr> try_compile_relative_paths_shape(const parse::ShapeExpr& shape, const ExprContext& ctx);
     // expr/access.cpp: indexing, slicing, fields and tuple positions.
     bool is_json_container(const parse::Expr& written, const ir::IrExpr& compiled) const;

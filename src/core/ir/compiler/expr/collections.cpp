@@ -205,7 +205,7 @@ ir::IrExpr Compiler::per_value_of_tuples(std::vector<ir::IrExpr> operands, const
     });
 }
 
-std::optional<ir::IrExpr> Compiler::elements_present(const std::vector<ir::IrExpr>& elements) const {
+std::optional<ir::IrExpr> Compiler::elements_present(std::span<const ir::IrExpr> elements) const {
     const auto required = [this](const ir::IrExpr::ColumnRef& column) { return is_required_column(column); };
     std::vector<ir::IrExpr> present;
     for (const auto& e : elements) presence_tests(e, required, present);

@@ -220,24 +220,21 @@ std::optional<ir::IrPathSelect> Compiler::try_expr_per_root_element(const ShapeS
     // Two walks on from the element through multi-valued steps pair the
     // elements of a step they share, which the predicate read per element
     // does not: they are read per combination.
-    const auto passes_many = [&](const schema::TypeDescriptor& element_type) {
-        return std::ranges::count_if(per->element_paths, [&](const std::vector<parse::PathStep>& steps) {
-                   return walk_path_types(element_type, steps, kElementWalkDepth).many;
-               }) >= 2;
+    const schema::TypeDescriptor* element_type =
+        unless_failed([&] { return walk_path_types(*type, per->prefix, kElementWalkDepth).reached; }).value_or(nullptr);
+    if (element_type == nullptr) return std::nullopt;
+    const auto passes_many = [&](const std::vector<parse::PathStep>& steps) {
+        return unless_failed([&] { return walk_path_types(*element_type, steps, kElementWalkDepth).many; })
+            .value_or(true);
     };
-    if (unless_failed([&] {
-            const schema::TypeDescriptor* element_type = walk_path_types(*type, per->prefix, kElementWalkDepth).reached;
-            return element_type == nullptr || passes_many(*element_type);
-        }).value_or(true)) {
-        return std::nullopt;
-    }
+    if (std::ranges::count_if(per->element_paths, passes_many) >= 2) return std::nullopt;
     parse::Path walk = parse::Path::absolute(std::string(root));
     walk.steps.insert(walk.steps.end(), per->prefix.begin(), per->prefix.end());
     // The statement's clauses range over the root's objects, before the step.
     ir::IrPathSelect out =
         compile_path_select_with_tail(shape_scope, select, walk, {}, distinct, per->prefix.size(), {});
     const auto* element = out.result.get_if<ir::IrPathResult::Object>();
-    if (element == nullptr) return std::nullopt;
+    if (element_type == nullptr) return std::nullopt;
     ExprContext each = ExprContext::bound(resolve_type(element->type_name), element->alias, shape_scope);
     each.each_value = true;
     out.result = scalar_result(compile_expr_ctx(per->predicate, each));

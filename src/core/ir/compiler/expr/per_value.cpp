@@ -33,7 +33,7 @@ ir::IrExpr Compiler::per_value(std::vector<ir::IrExpr> operands, const ValueBuil
         if (ir::IrPathSelect* walk = values_walk(operands[sets.front()]); walk != nullptr && !walk->limit && !walk->offset) {
             for (const std::size_t i : missing) {
                 // An array built here is tested by its elements, not built twice.
-                ir::IrExpr present = elements_present({operands[i]}).value_or(ir_is_not_null(operands[i]));
+                ir::IrExpr present = elements_present(std::span(&operands[i], 1)).value_or(ir_is_not_null(operands[i]));
                 walk->filter = walk->filter ? ir::build::and_(std::move(*walk->filter), std::move(present))
                                             : std::move(present);
             }
